@@ -1,0 +1,156 @@
+#include "shell/Diagnostics.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+
+#include "platform/Platform.h"
+
+namespace {
+
+constexpr size_t kMaxFatalMessage = 511;
+constexpr const char* kErrorCaption = "Offical Application Error";
+
+bool gFatalRaised = false;
+bool gInFatal = false;
+FatalErrorHandler gFatalHandler = nullptr;
+DebugLogSink gLogSink = nullptr;
+MemoryStatistics gStats;
+
+void DefaultFatal(const char* message)
+{
+    std::fprintf(stderr, "%s: %s\n", kErrorCaption, message);
+    std::fflush(stderr);
+    if (IApplication* app = ThePlatform().app) app->ShowMessageBox(kErrorCaption, message);
+    std::exit(1);
+}
+
+// The log file is opened once, on the first entry; without LILYFLING_LOG every
+// entry is dropped.
+FILE* LogFile()
+{
+    static FILE* file = [] {
+        const char* path = std::getenv("LILYFLING_LOG");
+        return (path && *path) ? std::fopen(path, "a") : nullptr;
+    }();
+    return file;
+}
+
+}  // namespace
+
+void FatalError(const char* a, const char* b, const char* c)
+{
+    char message[kMaxFatalMessage + 1] = {};
+    for (const char* part : {a, b, c}) {
+        if (!part) continue;
+        size_t used = std::strlen(message);
+        std::strncat(message, part, kMaxFatalMessage - used);
+    }
+    gFatalRaised = true;
+    // A failure inside the error path itself must not recurse.
+    if (gInFatal) std::_Exit(1);
+    gInFatal = true;
+    if (gFatalHandler) {
+        FatalErrorHandler handler = gFatalHandler;
+        gInFatal = false;
+        handler(message);
+    }
+    DefaultFatal(message);
+    std::_Exit(1);
+}
+
+bool FatalErrorRaised() { return gFatalRaised; }
+
+FatalErrorHandler SetFatalErrorHandler(FatalErrorHandler handler)
+{
+    FatalErrorHandler old = gFatalHandler;
+    gFatalHandler = handler;
+    gFatalRaised = false;
+    return old;
+}
+
+void SetDebugLogSink(DebugLogSink sink) { gLogSink = sink; }
+
+void DebugLog(const char* format, ...)
+{
+    FILE* file = gLogSink ? nullptr : LogFile();
+    if (!gLogSink && !file) return;
+    char text[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    if (gLogSink) {
+        gLogSink(text);
+        return;
+    }
+    std::fputs(text, file);
+    std::fflush(file);
+}
+
+void LogCheckpoint(const char* text)
+{
+    DebugLog("%s:\n", text);
+    MemoryReport();
+}
+
+void LogCheckpoint(const char* prefix, const char* name)
+{
+    DebugLog("%s%s:\n", prefix, name);
+    MemoryReport();
+}
+
+const MemoryStatistics& MemoryStats() { return gStats; }
+
+void SampleMemory()
+{
+    MemoryStatus status;
+    if (!QueryMemoryStatus(&status)) return;
+    // The report keeps 32-bit byte counts; larger machines saturate.
+    auto clamp32 = [](uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); };
+    uint32_t available = clamp32(status.availablePhysical);
+    gStats.totalPhysical = clamp32(status.totalPhysical);
+    gStats.currentAvailable = available;
+    if (gStats.lowestAvailable == 0 || available < gStats.lowestAvailable) gStats.lowestAvailable = available;
+    if (available > gStats.highestAvailable) gStats.highestAvailable = available;
+    int32_t load = static_cast<int32_t>(status.loadPercent);
+    if (gStats.lowestLoad == -1 || load < gStats.lowestLoad) gStats.lowestLoad = load;
+    if (status.loadPercent > gStats.highestLoad) gStats.highestLoad = status.loadPercent;
+}
+
+void MemoryReport()
+{
+    SampleMemory();
+    DebugLog("-------------- Memory Report ---------------\n");
+    DebugLog("Total Physical Memory: %dK\n", static_cast<int>(gStats.totalPhysical / 1024));
+    DebugLog("Current Available Memory: %dK\n", static_cast<int>(gStats.currentAvailable / 1024));
+    DebugLog("Lowest Memory Load: %d\n", gStats.lowestLoad);
+    DebugLog("Highest Memory Load: %d\n", static_cast<int>(gStats.highestLoad));
+    DebugLog("Highest Available Physical Memory: %dK\n", static_cast<int>(gStats.highestAvailable / 1024));
+    DebugLog("Lowest Available Physical Memory: %dK\n", static_cast<int>(gStats.lowestAvailable / 1024));
+    DebugLog("Difference from Highest to Lowest: %dK\n\n",
+             static_cast<int>((gStats.highestAvailable - gStats.lowestAvailable) / 1024));
+    DebugLog("Allocated by Orso: %d\n\n", gStats.bytesAllocated);
+    DebugLog("-------------- End of Report ---------------\n");
+}
+
+void* TrackedAlloc(size_t size, const char* tag)
+{
+    void* block = std::malloc(size ? size : 1);
+    if (block) gStats.bytesAllocated += static_cast<int32_t>(size);
+    SampleMemory();
+    if (!block) FatalError("Unable to allocate memory for ", tag);
+    return block;
+}
+
+void TrackedFree(void* block)
+{
+    SampleMemory();
+    std::free(block);
+}
+
+void HideTaskbar() {}
+
+void ShowTaskbar() {}
