@@ -1,0 +1,35 @@
+#include "shell/Threads.h"
+
+#include "platform/Platform.h"
+#include "shell/Diagnostics.h"
+
+int32_t LastStepTime = 0;
+
+TMyThread::TMyThread(bool createSuspended, void (*step)()) : step_(step)
+{
+    if (!createSuspended) Resume();
+}
+
+void TMyThread::Resume()
+{
+    if (started_) return;
+    started_ = true;
+    ThePlatform().app->StartThread(&TMyThread::Body, this);
+}
+
+void TMyThread::Body(void* self) { static_cast<TMyThread*>(self)->Execute(); }
+
+void TMyThread::Execute()
+{
+    IApplication* app = ThePlatform().app;
+    IClock* clock = ThePlatform().clock;
+    uint32_t lastTick = clock->TickCount();
+    while (!Terminated()) {
+        // Frames are paced by the scenes' own timelines, so a step within the
+        // same millisecond could find nothing new: wait for the clock to move
+        // instead of spinning a core.
+        app->WaitForTickAfter(lastTick);
+        lastTick = clock->TickCount();
+        if (!app->Synchronize(step_)) break;
+    }
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The animation thread. It runs no game code: it only asks the main thread,
+// again and again, to run one animation step, and waits until it has.
+#include <atomic>
+#include <cstdint>
+
+class TMyThread {
+public:
+    // Created suspended, as the stage does; Resume starts it.
+    TMyThread(bool createSuspended, void (*step)());
+    TMyThread(const TMyThread&) = delete;
+    TMyThread& operator=(const TMyThread&) = delete;
+
+    void Resume();
+    void Terminate() { terminated_.store(true); }
+    bool Terminated() const { return terminated_.load(); }
+
+private:
+    static void Body(void* self);
+    void Execute();
+
+    void (*step_)();
+    bool started_ = false;
+    std::atomic<bool> terminated_{false};
+};
+
+// One animation step on the main thread (see TStage::Animate).
+void AnimateStage();
+
+// Tick of the last step; the late-step log line compares against it.
+extern int32_t LastStepTime;
