@@ -127,3 +127,8 @@ int32_t GetPalette(TStream* stream, PaletteHandle* paletteSlot);
 
 // The bitmap's rows as the platform copies them to the window.
 PixelBlock DibPixelBlock(const DibBitmap& bitmap);
+
+// The game never frees a bitmap or the palette while it runs; tests and
+// tools that make many do.
+void DeleteDib(DibBitmap& bitmap);
+void DeletePalette(PaletteHandle palette);

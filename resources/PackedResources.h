@@ -32,7 +32,7 @@ class TPackedStream : public TStream {
 public:
     TPackedStream(const uint8_t* input, uint32_t inputLength, uint8_t* window, int32_t windowSize,
                   int32_t unpackedSize);
-    ~TPackedStream() override = default;
+    ~TPackedStream() override;
 
     void SetSize(int32_t newSize) override;
     int32_t Read(void* buffer, int32_t count) override;
@@ -50,6 +50,22 @@ private:
     int32_t StreamSize;
     int32_t Position;
     bool Ended = false;
+};
+
+// Closes an open entry when the scope ends, also when a fatal error unwinds
+// (tests and fuzzing turn fatal errors into exceptions).
+class TPackedEntryGuard {
+public:
+    TPackedEntryGuard(class TPackedResources* owner, TPackedStream* stream) : Owner(owner), Stream(stream) {}
+    ~TPackedEntryGuard() { Close(); }
+    TPackedEntryGuard(const TPackedEntryGuard&) = delete;
+    TPackedEntryGuard& operator=(const TPackedEntryGuard&) = delete;
+    TPackedStream* Get() const { return Stream; }
+    void Close();
+
+private:
+    class TPackedResources* Owner;
+    TPackedStream* Stream;
 };
 
 // Byte counters fed by cropped bitmap loads, reported by the cast-parameter table.
@@ -89,7 +105,8 @@ public:
                             bool mirrorX, bool mirrorY);
 
     int32_t EntryCount() const { return Count; }
-    const PackedEntry& Entry(int32_t index) const { return Directory[index]; }
+    // A copy of directory entry `index` (0 <= index < EntryCount()).
+    PackedEntry Entry(int32_t index) const;
     bool EntryUsed(int32_t index) const { return UsedFlags[index] != 0; }
     TSaveCasts* CastParms() const { return CastParmTable; }
 
@@ -104,7 +121,7 @@ private:
     const uint8_t* ResourceHandle = nullptr;
     const uint8_t* Base = nullptr;
     size_t ResourceSize = 0;
-    const PackedEntry* Directory = nullptr;
+    const uint8_t* Directory = nullptr;  // read byte-wise: the resource need not be aligned
     uint8_t* UsedFlags = nullptr;
     int32_t Count = 0;
     int32_t InflateBufferSize = kInflateBufferSize;
