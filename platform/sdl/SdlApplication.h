@@ -1,0 +1,59 @@
+#pragma once
+// The application object on SDL2: the SDL event loop is the message loop, and
+// worker threads reach the main thread through SDL user events.
+#include <SDL.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+#include "platform/sdl/SdlPlatform.h"
+#include "platform/sdl/SdlWindow.h"
+
+class SdlClock final : public IClock {
+public:
+    uint32_t TickCount() override;
+};
+
+class SdlApplication final : public IApplication {
+public:
+    SdlApplication(SdlPresentMode mode, IClock& clock);
+    ~SdlApplication() override;
+    SdlApplication(const SdlApplication&) = delete;
+    SdlApplication& operator=(const SdlApplication&) = delete;
+
+    // Called on the main thread once SDL's video is up.
+    bool Start(std::string* error);
+    // Closes the window; Synchronize answers false from then on.
+    void Shutdown();
+
+    void SetTitle(const char* title) override;
+    ScreenInfo Screen() override;
+    IWindow* CreateMainWindow(const char* caption, int clientWidth, int clientHeight, TColor color) override;
+    void Run() override;
+    void Terminate() override;
+    bool ShowMessageBox(const char* caption, const char* text) override;
+    bool StartThread(void (*body)(void*), void* arg) override;
+    bool Synchronize(void (*fn)()) override;
+    void WaitForTickAfter(uint32_t tick) override;
+
+private:
+    struct SyncRequest;
+    struct SyncState;
+    void Dispatch(const SDL_Event& event);
+    void RunRequest(SyncRequest* request);
+    void CloseSync();
+
+    SdlPresentMode mode_;
+    IClock& clock_;
+    std::unique_ptr<SdlWindow> window_;
+    std::atomic<bool> terminated_{false};
+    SDL_threadID mainThread_ = 0;
+    uint32_t syncEvent_ = 0;     // a worker's request to run a function
+    uint32_t wakeEvent_ = 0;     // only wakes the loop (after Terminate)
+    uint32_t repaintEvent_ = 0;  // the window asks to be presented and painted
+    // Outlives this object on purpose: the step thread is never joined and
+    // may still call Synchronize while the process is ending.
+    SyncState* sync_ = nullptr;
+};

@@ -1,0 +1,98 @@
+#include "platform/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <strings.h>
+
+#include "platform/sdl/SdlApplication.h"
+#include "platform/sdl/SdlWaveOut.h"
+
+struct SdlPlatform::Parts {
+    explicit Parts(SdlPresentMode mode) : app(mode, clock) {}
+    SdlClock clock;
+    SdlApplication app;
+    SdlWaveOut waveOut;
+};
+
+namespace {
+
+// True when the user asked for `driver` through SDL_VIDEODRIVER (which may
+// list several drivers separated by commas).
+bool DriverRequested(const char* driver)
+{
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (!wanted) return false;
+    size_t length = std::strlen(driver);
+    for (const char* at = wanted; *at;) {
+        const char* end = std::strchr(at, ',');
+        size_t size = end ? static_cast<size_t>(end - at) : std::strlen(at);
+        if (size == length && strncasecmp(at, driver, length) == 0) return true;
+        if (!end) break;
+        at = end + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : parts_(new Parts(options.present)) {}
+
+SdlPlatform::~SdlPlatform()
+{
+    if (!started_) return;
+    // The step thread is detached and may still be inside WaitForTickAfter or
+    // Synchronize; those only need the application object and its hand-off
+    // state, which therefore stay alive (Synchronize now answers false). The
+    // window and the sound device go.
+    parts_->app.Shutdown();
+    parts_->waveOut.Stop();
+    SDL_Quit();
+    (void)parts_.release();
+}
+
+bool SdlPlatform::Start()
+{
+    if (started_) return true;
+    // Copies go through X shared memory into the window: far cheaper than an
+    // accelerated surface on a software renderer (see bench/idle).
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // Closing the window is the program's decision (CloseRequested), not SDL's.
+    SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // The click that activates the window also counts, as on Windows.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // The browser taking the focus must not minimise the game.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error_ = std::string("Could not open the display: ") + SDL_GetError();
+    } else {
+        // With no DISPLAY, SDL quietly falls back to an off-screen driver and
+        // succeeds; a game nobody can see is a failure unless it was asked for.
+        const char* driver = SDL_GetCurrentVideoDriver();
+        if (!driver || ((!std::strcmp(driver, "offscreen") || !std::strcmp(driver, "dummy")) &&
+                        !DriverRequested(driver))) {
+            error_ = "No display found: DISPLAY is not set or names no reachable X server.";
+            SDL_Quit();
+        } else if (!parts_->app.Start(&error_)) {
+            SDL_Quit();
+        }
+    }
+    if (!error_.empty()) {
+        std::fprintf(stderr, "%s\n", error_.c_str());
+        return false;
+    }
+    // No text input method: the game reads keys, not text.
+    SDL_StopTextInput();
+    // Without sound the game still runs: the wave-out then reports no device.
+    parts_->waveOut.Start();
+    started_ = true;
+    InstallPlatform(Platform{&parts_->app, &parts_->clock, &parts_->waveOut});
+    return true;
+}
+
+IApplication& SdlPlatform::App() { return parts_->app; }
+IClock& SdlPlatform::Clock() { return parts_->clock; }
+IWaveOut& SdlPlatform::WaveOut() { return parts_->waveOut; }

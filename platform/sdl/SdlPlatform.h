@@ -1,0 +1,42 @@
+#pragma once
+// The game's platform on SDL2: one borderless window, the SDL event loop as
+// the message loop, SDL's millisecond clock and an SDL audio device as the
+// wave-out device. SDL itself stays out of this header.
+#include <memory>
+#include <string>
+
+#include "platform/Platform.h"
+
+// How copies reach the screen. The window surface is the game's choice (cheap
+// under X shared memory); the streaming texture exists so the two can be
+// measured against each other.
+enum class SdlPresentMode { WindowSurface, StreamingTexture };
+
+struct SdlPlatformOptions {
+    SdlPresentMode present = SdlPresentMode::WindowSurface;
+};
+
+class SdlPlatform {
+public:
+    explicit SdlPlatform(const SdlPlatformOptions& options = {});
+    ~SdlPlatform();
+    SdlPlatform(const SdlPlatform&) = delete;
+    SdlPlatform& operator=(const SdlPlatform&) = delete;
+
+    // Starts SDL's video and, when possible, its audio, and installs this
+    // platform (ThePlatform()). Returns false when there is no usable display;
+    // the reason is then in Error() and has been written to standard error.
+    // A missing sound device is not a failure: the wave-out reports no device.
+    bool Start();
+    const char* Error() const { return error_.c_str(); }
+
+    IApplication& App();
+    IClock& Clock();
+    IWaveOut& WaveOut();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+    std::string error_;
+    bool started_ = false;
+};
