@@ -51,7 +51,9 @@ bool FindEmbeddedResource(const char* type, const char* name, EmbeddedResource* 
     return FindInResourceTable(kTable, sizeof kTable / sizeof kTable[0], type, name, out);
 }
 ")
-  add_library(${target} STATIC "${asm}" "${tab}")
+  # An object library, so the table is linked whatever the order of the
+  # static libraries that look resources up.
+  add_library(${target} OBJECT "${asm}" "${tab}")
   set_source_files_properties("${asm}" PROPERTIES OBJECT_DEPENDS "${deps}" LANGUAGE ASM)
   target_include_directories(${target} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${target} PRIVATE lily_platform_core)

@@ -28,7 +28,6 @@ public:
 
 extern TForm1* Form1;
 extern TStage* TheStage;
-extern TWebTrack* TheWebTrack;
 
 void StartUp(TForm1* form);
 void CheckDisplay(TForm1* form);

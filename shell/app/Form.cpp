@@ -1,0 +1,82 @@
+#include "shell/app/Form.h"
+
+#include <cstdlib>
+#include <ctime>
+
+#include "stage/Stage.h"
+#include "web/WebTrack.h"
+
+TForm1* Form1 = nullptr;
+TStage* TheStage = nullptr;
+
+namespace {
+// The window ExitProgram closes; set first thing in StartUp.
+TForm1* gExitForm = nullptr;
+}  // namespace
+
+TForm1::TForm1()
+{
+    Window = ThePlatform().app->CreateMainWindow("Lily Heave", 800, 600, clGray);
+    Window->SetEventHandler(this);
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    StartUp(this);
+}
+
+void TForm1::Form1KeyDown(void* sender, uint16_t& key, TShiftState shift)
+{
+    if (TheStage) TheStage->KeyDown(sender, key, shift);
+}
+
+void TForm1::Form1KeyUp2(void* sender, uint16_t& key, TShiftState shift)
+{
+    if (TheStage) TheStage->KeyUp(sender, key, shift);
+}
+
+void TForm1::FormPaint(void*)
+{
+    if (TheStage) TheStage->InvalidateStage();
+}
+
+// The stage's mouse handlers take the pointer once the stage exists.
+void TForm1::MouseMove(TShiftState shift, int x, int y)
+{
+    if (TheStage) TheStage->MouseMove(this, shift, x, y);
+}
+
+void TForm1::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (TheStage) TheStage->MouseDown(this, button, shift, x, y);
+}
+
+void TForm1::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (TheStage) TheStage->MouseUp(this, button, shift, x, y);
+}
+
+// A close request from the window manager ends the game the way the game's
+// own exit does, taskbar and all.
+void TForm1::CloseRequested()
+{
+    if (TheStage)
+        TheStage->Exit();
+    else
+        ExitProgram();
+}
+
+void ExitProgram()
+{
+    if (gExitForm) gExitForm->Window->Close();
+    ThePlatform().app->Terminate();
+}
+
+void SetExitForm(TForm1* form) { gExitForm = form; }
+
+int RunLilyfling()
+{
+    IApplication* app = ThePlatform().app;
+    app->SetTitle("Lilyfling");
+    Form1 = new TForm1();
+    Form1->Window->Show();
+    app->Run();
+    return 0;
+}

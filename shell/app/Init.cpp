@@ -1,0 +1,53 @@
+#include <cstdlib>
+#include <ctime>
+
+#include "casts/CastMgr.h"
+#include "resources/PackedResources.h"
+#include "scenes/Scenes.h"
+#include "shell/Diagnostics.h"
+#include "shell/Layout.h"
+#include "shell/app/Form.h"
+#include "sound/SoundMgr.h"
+#include "stage/Stage.h"
+#include "web/Settings.h"
+#include "web/WebTrack.h"
+
+void SetExitForm(TForm1* form);
+
+bool FitWindowToScreen(TForm1* form, int screenWidth, int screenHeight)
+{
+    IWindow* window = form->Window;
+    SetLayoutExcess(window->ClientWidth() - screenWidth, window->ClientHeight() - screenHeight);
+    if (LayoutExcess().any) window->SetClientSize(screenWidth, screenHeight);
+    return LayoutExcess().any;
+}
+
+void CheckDisplay(TForm1* form)
+{
+    ScreenInfo screen = ThePlatform().app->Screen();
+    if (screen.bitsPerPixel < 8)
+        FatalError("Your Desktop must be set to 256 (8 bpp)\n or more colors to enjoy this program.");
+    FitWindowToScreen(form, screen.width, screen.height);
+}
+
+void LoadResidentSounds(TStage* stage)
+{
+    LoadResidentSounds(*stage->SoundMgr);
+}
+
+void StartUp(TForm1* form)
+{
+    SetExitForm(form);
+    CheckDisplay(form);
+    MemoryReport();
+    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    TheWebTrack = new TWebTrack(TrackHost(), "lilyheave/lilymain.html", 1);
+    ThePackedResources = new TPackedResources("PackedFile");
+    TheStage = new TStage(form->Window, 8, clBlack, true, &ExitProgram, TheWebTrack);
+    TheStage->CastMgr->LoadAllGraphicCasts();
+    LoadResidentSounds(TheStage);
+    RegisterScenes(TheStage);
+    ResetGameValues();
+    MemoryReport();
+    TheStage->Activate("Intro");
+}

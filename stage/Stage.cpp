@@ -1,0 +1,133 @@
+#include "stage/Stage.h"
+
+#include <cstdlib>
+
+#include "casts/CastMgr.h"
+#include "graphics/Fonts.h"
+#include "shell/Diagnostics.h"
+#include "shell/Threads.h"
+#include "sound/SoundMgr.h"
+#include "stage/Scene.h"
+#include "web/WebTrack.h"
+
+namespace {
+TStage* gEngineStage = nullptr;
+}
+
+TStage* EngineStage() { return gEngineStage; }
+
+void SetEngineStage(TStage* stage) { gEngineStage = stage; }
+
+TStage::TStage(IWindow* window, int depth, TColor backgroundColor, bool fullScreen, void (*exitCallback)(),
+               TWebTrack* webRequest)
+{
+    InitDibBitmap(Surface);
+    LogCheckpoint("Beginning of Stage Creation");
+
+    CreateStageFonts();
+
+    Window = window;
+    Window->SetColor(backgroundColor);
+    SetEngineStage(this);
+
+    // The random sequence is logged so a run's dice can be told from its log.
+    for (int i = 0; i < 20; ++i) DebugLog("%d ", std::rand() % 20);
+    DebugLog("\n\n");
+
+    WebRequest = webRequest;
+    FullScreen = fullScreen;
+    BackgroundColor = backgroundColor;
+    Depth = depth;
+    SceneCount = 0;
+    Palette = nullptr;
+    CurrentScene = nullptr;
+
+    SoundMgr = new TSoundMgr();
+    CastMgr = new TCastMgr(this);
+
+    ExitCallback = exitCallback;
+    PressSeen = false;
+    PendingScene = nullptr;
+    PendingReturnScene = nullptr;
+
+    LoadingContextOpen = true;
+
+    PointerPosition = TPoint{-1, -1};
+    PressPosition = TPoint{-1, -1};
+    ReleasePosition = TPoint{-1, -1};
+
+    // The form passes pointer events to the engine stage from now on.
+
+    StageRect = TRect{0, 0, Window->ClientWidth(), Window->ClientHeight()};
+    Origin = TPoint{0, 0};
+
+    CreateSharedBitmapHeader(depth);
+
+    if (FullScreen) {
+        HideTaskbar();
+        FitToScreen();
+    }
+
+    UpdateAreaCount = 0;
+
+    AnimationThread = new TMyThread(true, &AnimateStage);
+    AnimationThread->Resume();
+}
+
+TStage::~TStage()
+{
+    if (FullScreen) ShowTaskbar();
+    DeleteAllFonts();
+}
+
+TRect TStage::StageToWindow(const TRect& r) const
+{
+    return TRect{r.Left + Origin.X, r.Top + Origin.Y, r.Right + Origin.X, r.Bottom + Origin.Y};
+}
+
+TRect TStage::WindowToStage(const TRect& r) const
+{
+    return TRect{r.Left - Origin.X, r.Top - Origin.Y, r.Right - Origin.X, r.Bottom - Origin.Y};
+}
+
+TPoint TStage::WindowToStage(const TPoint& p) const { return TPoint{p.X - Origin.X, p.Y - Origin.Y}; }
+
+void TStage::FitToScreen()
+{
+    ScreenInfo screen = ThePlatform().app->Screen();
+    int x = (screen.width - Window->ClientWidth()) / 2;
+    int y = (screen.height - Window->ClientHeight()) / 2;
+    Origin = TPoint{x < 0 ? 0 : x, y < 0 ? 0 : y};
+    Window->SetBounds(0, 0, screen.width, screen.height);
+    Window->BringToFront();
+}
+
+void TStage::Animate()
+{
+    SoundMgr->PollSound();
+    if (PendingScene) SwitchScene();
+    if (WebRequest) WebRequest->Poll();
+    if (SceneCount > 0 && CurrentScene) {
+        CurrentScene->Tick();
+        RedrawUpdateAreas();
+    }
+}
+
+void AnimateStage()
+{
+    // Nothing may run after a fatal error, not even a step queued before it.
+    if (FatalErrorRaised()) return;
+    TStage* stage = EngineStage();
+    if (!stage) return;
+    int32_t now = TickDeadline(0);
+    if (stage->CurrentScene && now - LastStepTime >= stage->CurrentScene->FrameInterval)
+        DebugLog("Animate Stage called at %d (%d)\n", now, now - LastStepTime);
+    LastStepTime = now;
+    stage->Animate();
+}
+
+void TStage::Exit()
+{
+    ShowTaskbar();
+    if (ExitCallback) ExitCallback();
+}
