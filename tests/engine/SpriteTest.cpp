@@ -1,0 +1,339 @@
+// Sprites: frames and sequences, timers, motion, hit tests, layout shifts and groups.
+#include "sprites/SpriteGroup.h"
+#include "tests/engine/EngineFixture.h"
+
+namespace {
+
+class SpriteTest : public EngineTest {
+protected:
+    void SetUp() override
+    {
+        MakeStage();
+        scene = MakeScene("Game", 67);
+        for (int i = 0; i < 5; ++i) {
+            char name[8] = {'f', char('0' + i), 0};
+            frames[i] = SolidCast(name, 10, 10, kRed);
+        }
+        sprite = AddSprite(scene, "Frog00", frames[0], 100, 100);
+        for (int i = 1; i < 5; ++i) sprite->AddCastObject(frames[i]);
+        stage->SetNextScene(scene, nullptr);
+        Step();
+    }
+
+    // The moves of the next `count` physics steps, however the frames fall.
+    std::vector<TPoint> PhysicsSteps(int count)
+    {
+        std::vector<TPoint> moves;
+        for (int i = 0; i < count; ++i) {
+            TPoint before = sprite->Position;
+            int32_t last = sprite->LastMotionTime;
+            while (sprite->LastMotionTime == last) {
+                Advance(1);
+                Step();
+            }
+            moves.push_back(TPoint{sprite->Position.X - before.X, sprite->Position.Y - before.Y});
+        }
+        return moves;
+    }
+
+    // Runs frames until the clock reaches `until`, one millisecond at a time.
+    void RunUntil(uint32_t until)
+    {
+        while (platform.clock.now < until) {
+            Advance(1);
+            Step();
+        }
+    }
+
+    TScene* scene = nullptr;
+    TGraphicSprite* sprite = nullptr;
+    TGraphicCast* frames[5] = {};
+};
+
+int gCompleted = 0;
+int gOtherCompleted = 0;
+void Completed(TScene*, TGraphicSprite*) { ++gCompleted; }
+void OtherCompleted(TScene*, TGraphicSprite*) { ++gOtherCompleted; }
+
+TEST_F(SpriteTest, ThreeStepSequenceKeepsItsTimingAndCompletesOnce)
+{
+    gCompleted = 0;
+    int seq = sprite->StartBuildSequence(1, 3);
+    sprite->AddSteps(1, 1, 3, 0, 0, 100);
+    uint32_t t = platform.clock.now;
+    ASSERT_TRUE(sprite->PlaySequence(seq, &Completed));
+    EXPECT_EQ(sprite->CurrentCast, 1);
+    RunUntil(t + 99);
+    EXPECT_EQ(sprite->CurrentCast, 1);
+    RunUntil(t + 115);
+    EXPECT_EQ(sprite->CurrentCast, 2);
+    RunUntil(t + 215);
+    EXPECT_EQ(sprite->CurrentCast, 3);
+    EXPECT_EQ(gCompleted, 0);
+    RunUntil(t + 330);
+    EXPECT_EQ(gCompleted, 1);
+    EXPECT_EQ(sprite->CurrentCast, 3);  // the last step's frame stays
+    RunUntil(t + 1000);
+    EXPECT_EQ(gCompleted, 1);
+}
+
+TEST_F(SpriteTest, StepOffsetsAreSignedBytes)
+{
+    int seq = sprite->StartBuildSequence(1, 5);
+    sprite->AddSteps(4, 5, 1, 255, 253, 10);
+    sprite->PlaySequence(seq, nullptr);
+    uint32_t t = platform.clock.now;
+    RunUntil(t + 100);
+    EXPECT_EQ(sprite->Position, (TPoint{95, 85}));
+    EXPECT_EQ(sprite->CurrentCast, 4);
+}
+
+TEST_F(SpriteTest, EndlessSequenceNeverCompletesAndRequeueReplacesTheCallback)
+{
+    gCompleted = gOtherCompleted = 0;
+    int endless = sprite->StartBuildSequence(0, 2);
+    sprite->AddSteps(1, 1, 2, 0, 0, 20);
+    sprite->PlaySequence(endless, &Completed);
+    RunUntil(platform.clock.now + 500);
+    EXPECT_EQ(gCompleted, 0);
+
+    int once = sprite->StartBuildSequence(1, 2);
+    sprite->AddSteps(3, 1, 2, 0, 0, 20);
+    sprite->PlaySequence(once, &Completed);
+    sprite->QueueSequence(once, &OtherCompleted);  // replaces the callback of the run in progress
+    RunUntil(platform.clock.now + 200);
+    EXPECT_EQ(gCompleted, 0);
+    EXPECT_EQ(gOtherCompleted, 2);  // the run in progress and the queued repeat
+}
+
+TEST_F(SpriteTest, StopSequencesRestoresTheFrameOnlyBeforeAnySequencePlayed)
+{
+    sprite->SetFrame(2);
+    sprite->Reset();
+    sprite->CurrentCast = 2;  // a frame changed after the reset
+    sprite->StopSequences();
+    EXPECT_EQ(sprite->CurrentCast, 0);
+
+    int seq = sprite->StartBuildSequence(0, 1);
+    sprite->AddSteps(3, 1, 1, 0, 0, 50);
+    sprite->PlaySequence(seq, nullptr);
+    sprite->StopSequences();
+    EXPECT_EQ(sprite->CurrentCast, 3);
+    EXPECT_FALSE(sprite->PlaySequence(7, nullptr));
+}
+
+TEST_F(SpriteTest, TheTwentyFifthSequenceIsFatal)
+{
+    for (int i = 0; i < 24; ++i) sprite->StartBuildSequence(1, 1);
+    EXPECT_FATAL(sprite->StartBuildSequence(1, 1), "StartBuildSequence: Too many sequences.");
+}
+
+std::vector<int> gFired;
+void Slot0(TScene*, TGraphicSprite*) { gFired.push_back(0); }
+void Slot2(TScene*, TGraphicSprite*) { gFired.push_back(2); }
+
+TEST_F(SpriteTest, TimersFireInSlotOrderEvenWhenHidden)
+{
+    gFired.clear();
+    sprite->Hide();
+    sprite->SetTimer(2, 10, &Slot2);
+    sprite->SetTimer(0, 10, &Slot0);
+    sprite->SetTimer(4, 10, &Slot0);  // no such slot
+    RunUntil(platform.clock.now + 40);
+    EXPECT_EQ(gFired, (std::vector<int>{0, 2}));
+}
+
+TEST_F(SpriteTest, GlideSlowsDownAndNotifiesOnce)
+{
+    gCompleted = 0;
+    std::vector<int> progress;
+    sprite->StartGlide(0, 0, 10000, 0, 10, 75, &Completed, 90);
+    int notifiedAt = -1;
+    for (int i = 0; i < 30 && sprite->Gliding; ++i) {
+        Advance(14);
+        Step();
+        progress.push_back(sprite->GlideProgress);
+        if (gCompleted == 1 && notifiedAt < 0) notifiedAt = sprite->GlideProgress;
+    }
+    EXPECT_EQ(progress, (std::vector<int>{1000, 2000, 3000, 4000, 5000, 6000, 7000, 8000, 8666, 9110, 9406, 9603,
+                                          9734, 9834, 9934, 10000}));
+    EXPECT_EQ(notifiedAt, 9110);
+    EXPECT_EQ(gCompleted, 1);
+    EXPECT_EQ(sprite->Position, (TPoint{10000, 0}));
+}
+
+
+TEST_F(SpriteTest, GravityBendsTheVerticalSpeed)
+{
+    sprite->MoveTo(300, 400);
+    sprite->StartMotion(5, -10, 30, false, false, 400);
+    auto moves = PhysicsSteps(8);
+    std::vector<int> vertical;
+    for (const TPoint& m : moves) {
+        EXPECT_EQ(m.X, 5);
+        vertical.push_back(m.Y);
+    }
+    EXPECT_EQ(vertical, (std::vector<int>{-10, -10, -9, -9, -8, -8, -8, -7}));
+}
+
+TEST_F(SpriteTest, FrictionSlowsTheHorizontalSpeedToZero)
+{
+    sprite->MoveTo(100, 300);
+    sprite->StartMotionNoGravity(4, 0, 30, false, false);
+    sprite->Friction = 300;
+    auto moves = PhysicsSteps(16);
+    std::vector<int> horizontal;
+    for (const TPoint& m : moves) horizontal.push_back(m.X);
+    EXPECT_EQ(horizontal, (std::vector<int>{4, 4, 4, 4, 3, 3, 3, 2, 2, 2, 1, 1, 1, 1, 0, 0}));
+}
+
+TEST_F(SpriteTest, FallSpeedIsCapped)
+{
+    sprite->MoveTo(100, 0);
+    sprite->StartMotion(0, 0, 10, false, false, 3000);
+    sprite->MaxFallSpeed = 14;
+    auto moves = PhysicsSteps(20);
+    for (const TPoint& m : moves) EXPECT_LE(m.Y, 14);
+    EXPECT_EQ(moves.back().Y, 14);
+}
+
+int gBounds = 0;
+void CountBounds(TScene*, TGraphicSprite*) { ++gBounds; }
+
+TEST_F(SpriteTest, BoundsCallbackOncePerVisitToTheEdge)
+{
+    gBounds = 0;
+    sprite->MoveTo(390, 100);
+    sprite->BoundsRect = TRect{0, 0, 400, 600};
+    sprite->StartMotionNoGravity(20, 0, 10, false, false);
+    sprite->BoundsCallback = &CountBounds;
+    RunUntil(platform.clock.now + 100);  // held at the right edge
+    EXPECT_EQ(gBounds, 1);
+    EXPECT_EQ(sprite->Position.X, 399);
+    sprite->Velocity.X = -50;
+    RunUntil(platform.clock.now + 20);
+    sprite->Velocity.X = 50;
+    RunUntil(platform.clock.now + 30);
+    EXPECT_EQ(gBounds, 2);
+}
+
+TEST_F(SpriteTest, SeparateFromPushesOutOfTheOther)
+{
+    TGraphicSprite* other = AddSprite(scene, "Rock", SolidCast("rock", 10, 10, kBlue), 100, 100);
+    ASSERT_TRUE(sprite->HitTest(other));
+    TPoint move, step;
+    sprite->SeparateFrom(other, move, step);
+    EXPECT_EQ(step, (TPoint{1000, 0}));
+    EXPECT_EQ(move, (TPoint{10, 0}));
+    EXPECT_FALSE(sprite->HitTest(other));
+}
+
+TEST_F(SpriteTest, HitTestLooksAtOpaquePixelsOnly)
+{
+    auto leftHalf = [](int x, int) { return x < 5 ? kRed : kWhite; };
+    TGraphicSprite* a = AddSprite(scene, "A", MakeCast("left", 10, 10, leftHalf, kMaskTransparent), 300, 300);
+    TGraphicSprite* b = AddSprite(scene, "B", MakeCast("left2", 10, 10, leftHalf, kMaskTransparent), 306, 300);
+    // The opaque halves are 10 wide in all, 6 apart: only transparent pixels overlap.
+    EXPECT_FALSE(a->HitTest(b));
+    b->MoveTo(303, 300);
+    EXPECT_TRUE(a->HitTest(b));
+    TGraphicSprite* c = AddSprite(scene, "C", SolidCast("plain", 10, 10, kBlue), 309, 300);
+    TGraphicSprite* d = AddSprite(scene, "D", SolidCast("plain2", 10, 10, kBlue), 300, 300);
+    EXPECT_TRUE(c->HitTest(d));
+    c->SetClipRect(305, 0, 800, 600);  // the clipped part cannot be hit
+    EXPECT_FALSE(c->HitTest(d));
+}
+
+TEST_F(SpriteTest, MovesMarkOnlyWhatIsOnTheStage)
+{
+    TGraphicSprite* linked = AddSprite(scene, "Shadow", SolidCast("shadow", 4, 4, kBlack), 10, 10);
+    sprite->LinkedSprite = linked;
+    stage->UpdateAreaCount = 0;
+    EXPECT_FALSE(sprite->MoveTo(2000, 100));
+    EXPECT_EQ(linked->Position, (TPoint{1910, 10}));
+    stage->UpdateAreaCount = 0;
+    sprite->Hide();
+    sprite->Hide();
+    EXPECT_EQ(stage->UpdateAreaCount, 0);
+    sprite->LinkedSprite = nullptr;
+    EXPECT_TRUE(sprite->MoveTo(100, 100));
+    EXPECT_EQ(stage->UpdateAreaCount, 1);
+    stage->UpdateAreaCount = 0;
+    sprite->SetFrame(sprite->CurrentCast);
+    EXPECT_EQ(stage->UpdateAreaCount, 0);
+}
+
+TEST_F(SpriteTest, ApplyParmsKeepsTheFirstOffset)
+{
+    sprite->ApplyParms(120, 130, false, kMaskMatte);
+    EXPECT_EQ(sprite->ParmsOffset, (TPoint{20, 30}));
+    EXPECT_EQ(sprite->Home, (TPoint{120, 130}));
+    EXPECT_FALSE(sprite->Visible);
+    EXPECT_EQ(frames[3]->Mode, kMaskMatte);
+    sprite->ApplyParms(500, 500, true, kMaskNone);
+    EXPECT_EQ(sprite->ParmsOffset, (TPoint{20, 30}));
+}
+
+TEST_F(SpriteTest, GroupsSelectByCaseSensitivePattern)
+{
+    for (int i = 1; i < 10; ++i) {
+        char name[8] = "Frog0";
+        name[5] = char('0' + i);
+        AddSprite(scene, name, frames[0], 0, 0);
+    }
+    for (int i = 0; i < 10; ++i) {
+        char name[12] = "FrogIcon0";
+        name[9] = char('0' + i);
+        AddSprite(scene, name, frames[0], 0, 0);
+    }
+    AddSprite(scene, "frog10", frames[0], 0, 0);
+    TSpriteGroup frogs("FrogGroup", scene, "Frog??");
+    ASSERT_EQ(frogs.Count, 10);
+    EXPECT_EQ(frogs.Members[0], sprite);
+    for (int i = 0; i < frogs.Count; ++i) EXPECT_EQ(std::string(frogs.Members[i]->Name).substr(0, 4), "Frog");
+    EXPECT_EQ(TSpriteGroup("Icons", scene, "FrogIcon??").Count, 10);
+    EXPECT_EQ(TSpriteGroup("None", scene, "Toad??").Count, 0);
+    for (int i = 0; i < 38; ++i) frogs.Add(sprite);
+    EXPECT_FATAL(frogs.Add(sprite), "Too many sprites in group FrogGroup");
+}
+
+class LayoutShiftTest : public EngineTest {};
+
+TEST_F(LayoutShiftTest, SmallScreenMovesSpritesBackByTheExcess)
+{
+    MakeStage(640, 480);
+    TScene* scene = MakeScene("Game");
+    TGraphicCast* cast = SolidCast("c", 4, 4, kRed);
+    struct Case {
+        LayoutVariant variant;
+        TPoint moved;
+    };
+    for (const Case& c : {Case{LayoutVariant::Centre, {320, 240}}, Case{LayoutVariant::BottomCentre, {320, 180}},
+                          Case{LayoutVariant::RightMiddle, {240, 240}}, Case{LayoutVariant::LeftMiddle, {400, 240}},
+                          Case{LayoutVariant::BottomLeft, {400, 180}}, Case{LayoutVariant::TopRight, {240, 300}}}) {
+        TGraphicSprite* s = AddSprite(scene, "S", cast, 400, 300);
+        s->LayoutShift(c.variant);
+        EXPECT_EQ(s->Position, c.moved);
+        EXPECT_EQ(s->Home, c.moved);
+    }
+    TGraphicSprite* free = AddSprite(scene, "Free", cast, 400, 300);
+    free->LayoutShift(LayoutVariant::Centre);
+    free->LayoutShift(LayoutVariant::Centre);
+    EXPECT_EQ(free->Position, (TPoint{240, 180}));
+    TGraphicSprite* kept = AddSprite(scene, "Kept", cast, 400, 300);
+    kept->KeepsPosition = true;
+    kept->LayoutShift(LayoutVariant::Centre);
+    kept->LayoutShift(LayoutVariant::Centre);
+    EXPECT_EQ(kept->Position, (TPoint{320, 240}));
+}
+
+TEST_F(LayoutShiftTest, NoExcessNoShift)
+{
+    MakeStage(1024, 768);
+    TScene* scene = MakeScene("Game");
+    TGraphicSprite* s = AddSprite(scene, "S", SolidCast("c", 4, 4, kRed), 400, 300);
+    s->LayoutShift(LayoutVariant::Centre);
+    EXPECT_EQ(s->Position, (TPoint{400, 300}));
+}
+
+}  // namespace
