@@ -1,0 +1,278 @@
+// lily_packer: turns the repository's pictures (SVG), sounds (WAV) and scene
+// layouts into the three resources the game embeds: the packed file, the
+// cast-parameter file and the sprite-parameter file. See assets/layout/README.md.
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "PackerFormats.h"
+#include "PackerRender.h"
+#include "PackerInputs.h"
+
+namespace {
+
+struct Options {
+    std::string pictureList, pictureDir, palette, soundList, soundDir, layoutDir, scenes;
+    std::string packOut, castsOut, parmsOut, bmpDir;
+    bool standIns = false;
+};
+
+const char kUsage[] =
+    "usage: lily_packer --pictures LIST --picture-dir DIR --palette FILE --sounds LIST --sound-dir DIR\n"
+    "                   --layout-dir DIR --scenes A,B,... --pack OUT --casts OUT --parms OUT --bmp-dir DIR\n"
+    "                   [--stand-ins]\n";
+
+Options ParseArguments(int argc, char** argv)
+{
+    Options o;
+    std::map<std::string, std::string*> valued{
+        {"--pictures", &o.pictureList}, {"--picture-dir", &o.pictureDir}, {"--palette", &o.palette},
+        {"--sounds", &o.soundList},     {"--sound-dir", &o.soundDir},     {"--layout-dir", &o.layoutDir},
+        {"--scenes", &o.scenes},        {"--pack", &o.packOut},           {"--casts", &o.castsOut},
+        {"--parms", &o.parmsOut},       {"--bmp-dir", &o.bmpDir}};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--stand-ins") {
+            o.standIns = true;
+        } else if (valued.count(arg) && i + 1 < argc) {
+            *valued[arg] = argv[++i];
+        } else {
+            throw PackerError(std::string("unknown argument ") + arg + "\n" + kUsage);
+        }
+    }
+    for (const auto& [name, value] : valued) {
+        if (value->empty()) throw PackerError("missing " + name + "\n" + kUsage);
+    }
+    return o;
+}
+
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Mask mode of every listed picture, from the layout records that name it.
+class PictureModes {
+public:
+    explicit PictureModes(const std::vector<ListedPicture>& pictures) : Modes(pictures.size(), -1),
+                                                                        Sources(pictures.size())
+    {
+        for (size_t i = 0; i < pictures.size(); ++i) Index[Lower(pictures[i].baseName)] = i;
+    }
+
+    void Apply(const std::vector<LayoutRecord>& records)
+    {
+        // Pictures a record lists explicitly first; then sprites named like a
+        // picture, for the pictures no record lists.
+        std::vector<bool> listed(Modes.size(), false);
+        for (const LayoutRecord& r : records) {
+            for (const std::string& name : r.pictures) {
+                const size_t i = Find(name, r.where);
+                listed[i] = true;
+                Set(i, r);
+            }
+        }
+        for (const LayoutRecord& r : records) {
+            auto it = Index.find(Lower(r.sprite));
+            if (it != Index.end() && !listed[it->second]) Set(it->second, r);
+        }
+    }
+
+    // Pictures that no record names are cropped to their opaque box like
+    // masked pictures: for a picture without transparent pixels that is the
+    // whole picture anyway.
+    int Mode(size_t i) const { return Modes[i] < 0 ? 2 : Modes[i]; }
+    bool Named(size_t i) const { return Modes[i] >= 0; }
+
+private:
+    size_t Find(std::string name, const std::string& where) const
+    {
+        while (!name.empty() && (name[0] == '%' || name[0] == '$')) name.erase(0, 1);
+        if (name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".bmp") name.resize(name.size() - 4);
+        auto it = Index.find(Lower(name));
+        // A mirrored cast's name (…RX, …RY, …RXY) stands for its picture.
+        for (const char* suffix : {"rxy", "rx", "ry"}) {
+            const std::string s = suffix;
+            if (it == Index.end() && name.size() > s.size() && Lower(name).ends_with(s)) {
+                it = Index.find(Lower(name.substr(0, name.size() - s.size())));
+            }
+        }
+        if (it == Index.end()) throw PackerError(where + ": no picture \"" + name + "\" in the picture list");
+        return it->second;
+    }
+
+    void Set(size_t i, const LayoutRecord& r)
+    {
+        if (Modes[i] >= 0 && Modes[i] != r.mask) {
+            throw PackerError(r.where + ": sprite \"" + r.sprite + "\" gives a picture mask mode " +
+                              std::to_string(r.mask) + " but " + Sources[i] + " gave it " +
+                              std::to_string(Modes[i]) + "; a shared picture needs one mode");
+        }
+        if (Modes[i] < 0) Sources[i] = r.where;
+        Modes[i] = r.mask;
+    }
+
+    std::map<std::string, size_t> Index;
+    std::vector<int> Modes;
+    std::vector<std::string> Sources;
+};
+
+// Transparent pixels that a matte keeps opaque: not joined to the border
+// through other transparent pixels. They would show white.
+int EnclosedTransparentPixels(const IndexedPicture& p)
+{
+    std::vector<uint8_t> reached(p.pixels.size(), 0);
+    std::vector<std::pair<int, int>> todo;
+    auto visit = [&](int x, int y) {
+        if (x < 0 || y < 0 || x >= p.width || y >= p.height) return;
+        const size_t k = static_cast<size_t>(y) * p.width + x;
+        if (reached[k] || p.pixels[k] != kTransparentIndex) return;
+        reached[k] = 1;
+        todo.emplace_back(x, y);
+    };
+    for (int x = 0; x < p.width; ++x) {
+        visit(x, 0);
+        visit(x, p.height - 1);
+    }
+    for (int y = 0; y < p.height; ++y) {
+        visit(0, y);
+        visit(p.width - 1, y);
+    }
+    while (!todo.empty()) {
+        auto [x, y] = todo.back();
+        todo.pop_back();
+        visit(x - 1, y);
+        visit(x + 1, y);
+        visit(x, y - 1);
+        visit(x, y + 1);
+    }
+    int enclosed = 0;
+    for (size_t k = 0; k < p.pixels.size(); ++k) enclosed += p.pixels[k] == kTransparentIndex && !reached[k];
+    return enclosed;
+}
+
+std::string CastName(const std::string& base, bool mirrorX, bool mirrorY)
+{
+    std::string tag;
+    if (mirrorX || mirrorY) tag = std::string("R") + (mirrorX ? "X" : "") + (mirrorY ? "Y" : "");
+    return base + tag + ".bmp";
+}
+
+std::vector<std::string> SplitScenes(const std::string& text)
+{
+    std::vector<std::string> scenes;
+    std::stringstream in(text);
+    std::string scene;
+    while (std::getline(in, scene, ',')) {
+        if (!scene.empty()) scenes.push_back(scene);
+    }
+    return scenes;
+}
+
+int Run(const Options& o)
+{
+    namespace fs = std::filesystem;
+    const std::vector<Rgb> palette = ReadPalette(o.palette);
+    const std::vector<ListedPicture> pictures = ReadPictureList(o.pictureList);
+    const std::vector<std::string> sounds = ReadSoundList(o.soundList);
+    std::vector<LayoutRecord> layout;
+    for (const std::string& scene : SplitScenes(o.scenes)) {
+        const std::string path = o.layoutDir + "/" + scene + ".txt";
+        if (!fs::exists(path)) std::printf("packer: no layout for scene %s yet (%s)\n", scene.c_str(), path.c_str());
+        for (LayoutRecord& r : ReadLayout(path, scene)) layout.push_back(std::move(r));
+    }
+    PictureModes modes(pictures);
+    modes.Apply(layout);
+
+    fs::create_directories(o.bmpDir);
+    Quantiser quantiser(palette);
+    std::vector<PackItem> items;
+    std::vector<CastRecord> casts;
+    std::vector<std::string> standIns;
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        const ListedPicture& listed = pictures[i];
+        const std::string svg = o.pictureDir + "/" + listed.baseName + ".svg";
+        IndexedPicture picture;
+        if (fs::exists(svg)) {
+            picture = RenderSvg(svg, quantiser);
+        } else if (o.standIns) {
+            picture = MakeStandInPicture(quantiser);
+            standIns.push_back(listed.baseName + ".svg");
+        } else {
+            throw PackerError("missing picture " + svg);
+        }
+        const int mode = modes.Mode(i);
+        if (mode == 1) {
+            if (const int enclosed = EnclosedTransparentPixels(picture)) {
+                std::printf("packer: warning: %s: %d see-through pixels are enclosed; its matte shows them white\n",
+                            svg.c_str(), enclosed);
+            }
+        }
+        const std::vector<uint8_t> bmp = EncodeBmp(picture, palette);
+        WriteWholeFile(o.bmpDir + "/" + listed.baseName + ".bmp", bmp);
+        items.push_back(PackItem{listed.entryName, bmp});
+
+        const Box full{0, 0, picture.width, picture.height};
+        const Box crop = OpaqueBounds(picture, mode);
+        // The order in which the cast manager makes the variants.
+        std::vector<std::pair<bool, bool>> variants{{false, false}};
+        if (listed.mirrorX) variants.emplace_back(true, false);
+        if (listed.mirrorY) variants.emplace_back(false, true);
+        if (listed.mirrorX && listed.mirrorY) variants.emplace_back(true, true);
+        for (auto [mx, my] : variants) {
+            const std::string name = CastName(listed.baseName, mx, my);
+            if (name.size() > kMaxEntryName) {
+                throw PackerError("cast name longer than 23 characters: " + name + " (from " + listed.entryName + ")");
+            }
+            casts.push_back(CastRecord{name, mode, full, MirrorBox(crop, picture.width, picture.height, mx, my)});
+        }
+    }
+    std::vector<std::string> soundStandIns;
+    for (const std::string& sound : sounds) {
+        const std::string path = o.soundDir + "/" + sound + ".wav";
+        if (fs::exists(path)) {
+            items.push_back(PackItem{sound + ".wav", ReadWholeFile(path)});
+        } else if (o.standIns) {
+            items.push_back(PackItem{sound + ".wav", MakeStandInWave()});
+            soundStandIns.push_back(sound + ".wav");
+        } else {
+            throw PackerError("missing sound " + path);
+        }
+    }
+    WriteWholeFile(o.packOut, EncodePackedFile(items));
+    WriteWholeFile(o.castsOut, EncodeCastFile(casts));
+    WriteWholeFile(o.parmsOut, EncodeParmFile(layout));
+
+    auto listStandIns = [](const char* what, const std::vector<std::string>& names) {
+        if (names.empty()) return;
+        std::printf("packer: STAND-IN %s (not made yet, packed as a marked placeholder):", what);
+        for (const std::string& n : names) std::printf(" \"%s\"", n.c_str());
+        std::printf("\n");
+    };
+    listStandIns("pictures", standIns);
+    listStandIns("sounds", soundStandIns);
+    size_t unnamed = 0;
+    for (size_t i = 0; i < pictures.size(); ++i) unnamed += !modes.Named(i);
+    std::printf("packer: %zu pictures (%zu stand-ins, %zu without a layout record), %zu sounds (%zu stand-ins), "
+                "%zu cast records, %zu sprite records\n",
+                pictures.size(), standIns.size(), unnamed, sounds.size(), soundStandIns.size(), casts.size(),
+                layout.size());
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    try {
+        return Run(ParseArguments(argc, argv));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "packer: error: %s\n", e.what());
+        return 1;
+    }
+}
