@@ -167,34 +167,35 @@ def panel(x, y, w, h, fill, r=12, sw=3, rim=None):
 
 
 def button(w, h, label_rows, scheme, on, size, bg=None, r=None, label_fill=WHITE):
-    """A pill button. Off: the scheme's colour with a highlight band. On: lighter,
-    ringed in yellow, lettering yellow, so the hover state reads at a glance.
-    Both looks keep the body in the same place on the same canvas."""
+    """A pill button. Off: the scheme's colour with white lettering. On: lit up
+    in yellow with dark lettering inside a ring of the scheme's colour, so the
+    hover state reads at a glance. Both looks keep the body in one place."""
     base, light, shade = SCHEMES[scheme]
     out = black_canvas(w, h) if bg == "black" else ""
     inset = 4
     bw, bh = w - 2 * inset, h - 2 * inset
     rr = bh / 2 if r is None else r
     if on:
-        out += rect(1.5, 1.5, w - 3, h - 3, YELLOW, rr + 2.5, YELLOW_L, 2)
-    body_fill = light if on else base
-    out += rect(inset, inset, bw, bh, body_fill, rr, INK, 3)
+        out += rect(1.5, 1.5, w - 3, h - 3, base, rr + 2.5, INK, 2)
+    out += rect(inset, inset, bw, bh, YELLOW if on else base, rr, INK, 3)
     # lower shade and upper highlight, kept inside the outline
     clip = "clip%d%d%s%d" % (w, h, scheme, on)
     out += ('<clipPath id="%s"><rect x="%g" y="%g" width="%g" height="%g" rx="%g"/></clipPath>'
             % (clip, inset + 1.5, inset + 1.5, bw - 3, bh - 3, max(rr - 1.5, 0)))
-    lower = base if on else shade
+    lower = YELLOW_D if on else shade
     out += group(rect(0, inset + bh * 0.62, w, bh, lower, stroke=None)
                  + rect(inset + 6, inset + 3, bw - 12, bh * 0.26, WHITE, bh * 0.13, stroke=None,
-                        extra=' opacity="0.45"'),
+                        extra=' opacity="0.5"'),
                  extra=' clip-path="url(#%s)"' % clip)
-    fill = YELLOW if on else label_fill
     n = len(label_rows)
     gap = size + 1
     top = h / 2 - (n - 1) * gap / 2 + size * 0.36
     for i, row in enumerate(label_rows):
         fits(row, size, bw - 4)
-        out += text(w / 2, top + i * gap, row, size, fill, stroke=INK, sw=3.5)
+        if on:
+            out += text(w / 2, top + i * gap, row, size, INK, stroke=WHITE, sw=2.5)
+        else:
+            out += text(w / 2, top + i * gap, row, size, label_fill, stroke=INK, sw=3.5)
     return out
 
 
