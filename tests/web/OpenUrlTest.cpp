@@ -1,0 +1,115 @@
+#include "web/OpenUrl.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "tests/web/LaunchFixture.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+const char* const kScoreUrl =
+    "http://scores.lilyfling.example/pages/scores/setscore.cfm?game=lilyheave&score=1250&key1=77&key2=123456"
+    "&round=3&roundkey=654321";
+// Blanks and everything a shell would act on.
+const char* const kNastyUrl = "http://x.example/a b;c|d&e$(touch pwned)`id`'q'\"dq\"\\e%u%%*?<>\n#~";
+
+TEST_F(LaunchTest, XdgOpenGetsTheUrlAsItsOnlyArgument)
+{
+    WriteFakeProgram("bin/xdg-open", "xdg-open");
+    InstallHandler("fake.desktop", root + "/bin/never %u");  // must not be used
+    for (const char* url : {kScoreUrl, kNastyUrl}) {
+        std::filesystem::remove(root + "/out/xdg-open.done");
+        ASSERT_TRUE(OpenUrl(url));
+        EXPECT_EQ(ArgumentsOf("xdg-open"), Args{url});
+    }
+}
+
+struct FallbackCase {
+    const char* exec;    // "@" stands for the fake browser's path
+    const char* before;  // arguments before the url, ';'-separated
+    const char* after;   // arguments after it
+};
+
+class FallbackTest : public LaunchTest, public ::testing::WithParamInterface<FallbackCase> {};
+
+Args Split(const char* list)
+{
+    Args parts;
+    std::string current;
+    for (const char* p = list; *p; ++p) {
+        if (*p == ';') {
+            parts.push_back(current);
+            current.clear();
+        } else {
+            current += *p;
+        }
+    }
+    if (*list) parts.push_back(current);
+    return parts;
+}
+
+TEST_P(FallbackTest, RunsTheDefaultBrowserEntryWithTheUrlAsOneArgument)
+{
+    const FallbackCase& c = GetParam();
+    WriteFakeProgram("bin/fakebrowser", "browser");
+    std::string exec = c.exec;
+    if (size_t at = exec.find('@'); at != std::string::npos) exec.replace(at, 1, root + "/bin/fakebrowser");
+    InstallHandler("fake.desktop", exec);
+    for (const char* url : {kScoreUrl, kNastyUrl}) {
+        std::filesystem::remove(root + "/out/browser.done");
+        ASSERT_TRUE(OpenUrl(url)) << exec;
+        Args expected = Split(c.before);
+        expected.push_back(url);
+        for (const std::string& a : Split(c.after)) expected.push_back(a);
+        EXPECT_EQ(ArgumentsOf("browser"), expected) << exec;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExecLines, FallbackTest,
+    ::testing::Values(FallbackCase{"fakebrowser %u", "", ""},
+                      FallbackCase{"fakebrowser --new-window %U --x", "--new-window", "--x"},
+                      FallbackCase{"fakebrowser --private", "--private", ""},
+                      FallbackCase{"\"@\" %f", "", ""},
+                      FallbackCase{"fakebrowser --name=\"%c\" %d %m 100%% %u", "--name=Fake Browser;100%", ""}));
+
+TEST_F(LaunchTest, FallbackSkipsEntriesThatCannotStart)
+{
+    WriteFakeProgram("bin/fakebrowser", "browser");
+    WriteFile("config/mimeapps.list",
+              "[Default Applications]\nx-scheme-handler/http=missing.desktop;broken.desktop;good.desktop\n");
+    WriteFile("data/applications/broken.desktop", "[Desktop Entry]\nType=Application\nExec=not-installed %u\n");
+    WriteFile("data/applications/good.desktop", "[Desktop Entry]\nType=Application\nExec=fakebrowser %u\n");
+    ASSERT_TRUE(OpenUrl(kScoreUrl));
+    EXPECT_EQ(ArgumentsOf("browser"), Args{kScoreUrl});
+}
+
+TEST_F(LaunchTest, NothingToStartGivesFalse)
+{
+    EXPECT_FALSE(OpenUrl(kScoreUrl));
+    // A handler whose program is missing starts nothing either.
+    InstallHandler("fake.desktop", "not-installed %u");
+    EXPECT_FALSE(OpenUrl(kScoreUrl));
+    EXPECT_FALSE(OpenUrl(""));
+    EXPECT_FALSE(OpenUrl(nullptr));
+}
+
+// Once the started program ends it is reaped without anyone waiting for it:
+// no child, not even a zombie, stays behind.
+TEST_F(LaunchTest, StartedProgramsAreReaped)
+{
+    WriteFakeProgram("bin/xdg-open", "xdg-open");
+    ASSERT_TRUE(OpenUrl(kScoreUrl));
+    ASSERT_TRUE(ArgumentsOf("xdg-open"));
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (ChildProcesses() > 0 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(ChildProcesses(), 0);
+}
+
+}  // namespace

@@ -1,0 +1,196 @@
+#include "web/WebTrack.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/net/NetworkState.h"
+#include "shell/Diagnostics.h"
+
+TWebTrack* TheWebTrack = nullptr;
+
+namespace {
+
+constexpr uint16_t kHttpPort = 80;
+constexpr size_t kMaxHost = 255;
+uint16_t gPort = kHttpPort;
+bool (*gInternetCheck)() = nullptr;
+
+void SocketErrorHook(int errorCode)
+{
+    if (TheWebTrack) TheWebTrack->State = WebTrackState::Failed;
+    DebugLog("Socket Error %d.\n", errorCode);
+}
+
+TWebTrack& Track(void* owner) { return *static_cast<TWebTrack*>(owner); }
+
+void OnLookup(void*, TClientSocket&) { DebugLog("Looking Up Host.\n"); }
+
+void OnConnecting(void*, TClientSocket&) { DebugLog("Connecting to Host...\n"); }
+
+void OnConnect(void*, TClientSocket&) { DebugLog("Connection established.\n"); }
+
+void OnWrite(void* owner, TClientSocket&)
+{
+    DebugLog("Socket Write...\n");
+    Track(owner).State = WebTrackState::ReadyToSend;
+}
+
+void OnRead(void* owner, TClientSocket&)
+{
+    DebugLog("Socket Read...\n");
+    Track(owner).State = WebTrackState::Receiving;
+}
+
+void OnDisconnect(void* owner, TClientSocket&)
+{
+    DebugLog("Disconnected from Host.\n");
+    TWebTrack& track = Track(owner);
+    track.State = track.State == WebTrackState::Receiving ? WebTrackState::ReplyComplete : WebTrackState::Failed;
+}
+
+void OnError(void* owner, TClientSocket&, int& errorCode)
+{
+    DebugLog("Internet error %d\n", errorCode);
+    Track(owner).State = WebTrackState::Failed;
+    errorCode = 0;  // handled: nothing goes further
+}
+
+}  // namespace
+
+void SetWebTrackPortForTests(uint16_t port) { gPort = port ? port : kHttpPort; }
+
+void SetInternetCheckForTests(bool (*check)()) { gInternetCheck = check; }
+
+bool CheckInternetConnection()
+{
+    NetworkState network = QueryNetworkState();
+    if (!network.interfacesReadable) {
+        DebugLog("Network interfaces not readable.  No Internet connection.\n");
+        return false;
+    }
+    if (!network.interfaceName[0]) {
+        DebugLog("No network interface up.  No Internet connection.\n");
+        return false;
+    }
+    bool online = network.defaultRouteV4 || network.defaultRouteV6;
+    DebugLog("Network state = %d (interface %s, default route IPv4 %d, IPv6 %d)\n", online ? 1 : 0,
+             network.interfaceName, network.defaultRouteV4 ? 1 : 0, network.defaultRouteV6 ? 1 : 0);
+    return online;
+}
+
+bool FormatTrackRequest(char* out, size_t outSize, const char* host, const char* path, unsigned number)
+{
+    if (!out || outSize == 0) return false;
+    out[0] = '\0';
+    if (!host) host = "";
+    if (!path) path = "";
+    size_t limit = outSize - 1 < size_t(kWebTrackRequestSize) ? outSize - 1 : size_t(kWebTrackRequestSize);
+    int length = std::snprintf(out, outSize, "GET http://%s%s%s?%u\r\n", host, path[0] == '/' ? "" : "/", path,
+                               number);
+    if (length < 0 || size_t(length) > limit) {
+        out[0] = '\0';
+        return false;
+    }
+    return true;
+}
+
+TWebTrack::TWebTrack(const char* host, const char* path, int)
+{
+    TheWebTrack = this;
+    ReplyLength = 0;
+    if (!host) host = "";
+    if (std::strncmp(host, "http://", 7) == 0) host += 7;
+    Request = nullptr;
+    ReplyBuffer = nullptr;
+    State = WebTrackState::Offline;
+
+    if (!(gInternetCheck ? gInternetCheck() : CheckInternetConnection())) return;
+
+    SetSocketErrorProc(&SocketErrorHook);
+    Socket.ClientType = ctNonBlocking;
+
+    Request = static_cast<char*>(TrackedAlloc(kWebTrackRequestSize + 1, "TWebTrack"));
+    ReplyBuffer = static_cast<char*>(TrackedAlloc(kWebTrackReplySize + 1, "TWebTrack"));
+    if (!Request || !ReplyBuffer) {
+        State = WebTrackState::Failed;
+        return;
+    }
+    ReplyBuffer[0] = '\0';
+    // The number keeps caches from answering in the server's place.
+    unsigned number = static_cast<unsigned>(std::rand()) % 100000u;
+    if (std::strlen(host) > kMaxHost ||
+        !FormatTrackRequest(Request, kWebTrackRequestSize + 1, host, path, number)) {
+        DebugLog("Request too long.  Nothing sent.\n");
+        State = WebTrackState::Failed;
+        return;
+    }
+    State = WebTrackState::Connecting;
+
+    Socket.SetHost(host);
+    Socket.Port = gPort;
+    std::snprintf(Socket.Name, sizeof Socket.Name, "%s", "ClientSocket");
+    Socket.TimeoutMs = kWebTrackTimeoutMs;
+    Socket.Owner = this;
+    Socket.OnLookup = &OnLookup;
+    Socket.OnConnecting = &OnConnecting;
+    Socket.OnConnect = &OnConnect;
+    Socket.OnWrite = &OnWrite;
+    Socket.OnRead = &OnRead;
+    Socket.OnDisconnect = &OnDisconnect;
+    Socket.OnError = &OnError;
+    Socket.Open();
+}
+
+TWebTrack::~TWebTrack()
+{
+    Socket.Close();
+    TrackedFree(Request);
+    TrackedFree(ReplyBuffer);
+    Request = nullptr;
+    ReplyBuffer = nullptr;
+    if (TheWebTrack == this) TheWebTrack = nullptr;
+}
+
+void TWebTrack::Poll()
+{
+    switch (State) {
+    case WebTrackState::ReadyToSend:
+        SendRequest();
+        // A send that failed has already marked the request Failed.
+        if (State == WebTrackState::ReadyToSend) State = WebTrackState::Sent;
+        break;
+    case WebTrackState::Receiving:
+        ReadReply();
+        break;
+    case WebTrackState::ReplyComplete:
+        DebugLog("Received: %s\n", ReplyBuffer);
+        State = WebTrackState::Finished;
+        break;
+    default:
+        break;
+    }
+    Socket.Poll();
+}
+
+void TWebTrack::SendRequest()
+{
+    if (!Request) return;
+    Socket.SendBuf(Request, static_cast<int>(std::strlen(Request)));
+    DebugLog("Requesting: %s", Request);
+}
+
+void TWebTrack::ReadReply()
+{
+    if (!ReplyBuffer) return;
+    int waiting = Socket.ReceiveLength();
+    if (waiting < 1) return;
+    int room = kWebTrackReplySize - ReplyLength;
+    int wanted = waiting < room ? waiting : room;
+    int got = wanted > 0 ? Socket.ReceiveBuf(ReplyBuffer + ReplyLength, wanted) : 0;
+    ReplyLength += got;
+    ReplyBuffer[ReplyLength] = '\0';
+    // Once the buffer is full, later data keeps overwriting its last part so
+    // that the beginning of the reply stays.
+    if (waiting > room && ReplyLength == kWebTrackReplySize) ReplyLength -= kWebTrackReplyReuse;
+}
