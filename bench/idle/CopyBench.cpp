@@ -1,0 +1,108 @@
+// Measures what a copy to the window costs on the SDL platform, for each way
+// of presenting (window surface or streaming texture). The program paces
+// itself like the game: a worker thread asks the main thread for steps, and a
+// step copies one area of an 8-bit stage through the palette 67 times a
+// second (a 15 ms frame).
+//
+// usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds>
+//   none   no copies: the cost of the loop alone
+//   small  a 100 x 100 area that moves across the stage
+//   stage  the whole 800 x 600 stage
+// Prints one line: the copies made, the mean wall time of one copy, and this
+// process's CPU seconds per wall second. (bench/idle/copy_bench.sh adds the
+// X server's share.)
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <vector>
+
+#include "platform/sdl/SdlPlatform.h"
+
+namespace {
+
+constexpr int kStageW = 800, kStageH = 600;
+constexpr uint32_t kFrameMs = 15;
+
+IApplication* gApp = nullptr;
+IWindow* gWindow = nullptr;
+int gArea = 0;  // side of the copied square; 0 = none, -1 = the whole stage
+uint32_t gSeconds = 0, gStart = 0, gNextFrame = 0;
+int gOriginX = 0, gOriginY = 0;
+long gCopies = 0;
+double gCopySeconds = 0;
+std::vector<uint8_t> gStage(kStageW* kStageH);
+PaletteColor gPalette[256];
+
+void Step()
+{
+    uint32_t now = ThePlatform().clock->TickCount();
+    if (now - gStart >= gSeconds * 1000) {
+        gApp->Terminate();
+        return;
+    }
+    if (gArea == 0 || now < gNextFrame) return;
+    gNextFrame += kFrameMs;
+    PixelBlock stage{gStage.data(), kStageW, kStageW, kStageH, 8};
+    int x = 0, y = 0, w = kStageW, h = kStageH;
+    if (gArea > 0) {
+        w = h = gArea;
+        x = static_cast<int>(gCopies * 7 % (kStageW - w));
+        y = static_cast<int>(gCopies * 5 % (kStageH - h));
+    }
+    auto before = std::chrono::steady_clock::now();
+    gWindow->CopyToWindow(gOriginX + x, gOriginY + y, w, h, stage, x, y, gPalette);
+    gCopySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
+    ++gCopies;
+}
+
+void Worker(void*)
+{
+    uint32_t last = ThePlatform().clock->TickCount();
+    for (;;) {
+        gApp->WaitForTickAfter(last);
+        last = ThePlatform().clock->TickCount();
+        if (!gApp->Synchronize(&Step)) break;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 4) {
+        std::fprintf(stderr, "usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds>\n");
+        return 2;
+    }
+    SdlPlatformOptions options;
+    options.present = std::strcmp(argv[1], "texture") == 0 ? SdlPresentMode::StreamingTexture
+                                                            : SdlPresentMode::WindowSurface;
+    gArea = std::strcmp(argv[2], "small") == 0 ? 100 : std::strcmp(argv[2], "stage") == 0 ? -1 : 0;
+    gSeconds = static_cast<uint32_t>(std::atoi(argv[3]));
+
+    SdlPlatform platform(options);
+    if (!platform.Start()) return 1;
+    for (int i = 0; i < 256; ++i) gPalette[i] = PaletteColor{uint8_t(i), uint8_t(i * 3), uint8_t(255 - i)};
+    for (int i = 0; i < kStageW * kStageH; ++i) gStage[i] = uint8_t(i * 31 / 7);
+
+    gApp = ThePlatform().app;
+    ScreenInfo screen = gApp->Screen();
+    gWindow = gApp->CreateMainWindow("Lily Heave", kStageW, kStageH, clBlack);
+    gOriginX = (screen.width - kStageW) / 2 > 0 ? (screen.width - kStageW) / 2 : 0;
+    gOriginY = (screen.height - kStageH) / 2 > 0 ? (screen.height - kStageH) / 2 : 0;
+    gWindow->SetBounds(0, 0, screen.width, screen.height);
+    gWindow->Show();
+
+    gStart = gNextFrame = ThePlatform().clock->TickCount();
+    std::clock_t cpuBefore = std::clock();
+    auto wallBefore = std::chrono::steady_clock::now();
+    gApp->StartThread(&Worker, nullptr);
+    gApp->Run();
+    double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
+    double cpu = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
+
+    std::printf("%-8s %-6s copies %6ld  per copy %8.1f us  process CPU %.3f s/s\n", argv[1], argv[2], gCopies,
+                gCopies ? gCopySeconds * 1e6 / gCopies : 0.0, cpu / wall);
+    return 0;
+}

@@ -1,0 +1,266 @@
+// A small program that drives the SDL platform the way the game does, for the
+// end-to-end tests: it opens the window, copies known pixel blocks, reports
+// every input event, plays and stops sounds, and ends on a close request.
+//
+// Everything it observes goes, one line per event, to the file named by its
+// first argument; the test harness reads that file.
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/sdl/SdlPlatform.h"
+
+namespace {
+
+FILE* gStatus = nullptr;
+
+void Say(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void Say(const char* format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(gStatus, format, args);
+    va_end(args);
+    std::fputc('\n', gStatus);
+    std::fflush(gStatus);
+}
+
+// The test pattern; tests/e2e/patterns.py computes the same colours.
+//  - an 8-bit block of 256 x 64 whose pixel (x, y) is palette index (x + y) % 256,
+//    stored top-down, copied whole to stage (10, 10);
+//  - a 24-bit block of 64 x 64, stored bottom-up, whose pixel (x, y) is
+//    red 4x, green 4y, blue 200, copied from its (16, 8) with size 40 x 48
+//    to stage (300, 20);
+//  - the 8-bit block copied again so that it runs past the window's right
+//    edge, to show clipping: its (0, 0) lands at window (width - 100, 200).
+constexpr int kStageW = 800, kStageH = 600;
+constexpr int kBlockW = 256, kBlockH = 64;
+constexpr int kBgrW = 64, kBgrH = 64;
+
+PaletteColor gPalette[256];
+std::vector<uint8_t> gIndexed(kBlockW* kBlockH);
+std::vector<uint8_t> gBgr(kBgrW* kBgrH * 3);
+
+void MakePatterns()
+{
+    for (int i = 0; i < 256; ++i)
+        gPalette[i] = PaletteColor{uint8_t(i), uint8_t(255 - i), uint8_t((i * 7) & 255)};
+    for (int y = 0; y < kBlockH; ++y)
+        for (int x = 0; x < kBlockW; ++x) gIndexed[y * kBlockW + x] = uint8_t((x + y) % 256);
+    for (int y = 0; y < kBgrH; ++y) {
+        // Bottom-up: row y of the picture is stored at line (height - 1 - y).
+        uint8_t* line = &gBgr[(kBgrH - 1 - y) * kBgrW * 3];
+        for (int x = 0; x < kBgrW; ++x) {
+            line[x * 3 + 0] = 200;
+            line[x * 3 + 1] = uint8_t(4 * y);
+            line[x * 3 + 2] = uint8_t(4 * x);
+        }
+    }
+}
+
+IApplication* gApp = nullptr;
+IWindow* gWindow = nullptr;
+int gOriginX = 0, gOriginY = 0;
+std::atomic<bool> gWorkerEnded{false};
+std::atomic<int> gSoundsDone{0};
+bool gRepaint = true;
+
+void DrawPatterns()
+{
+    PixelBlock indexed{gIndexed.data(), kBlockW, kBlockW, kBlockH, 8};
+    PixelBlock bgr{&gBgr[(kBgrH - 1) * kBgrW * 3], -ptrdiff_t(kBgrW * 3), kBgrW, kBgrH, 24};
+    bool ok = gWindow->CopyToWindow(gOriginX + 10, gOriginY + 10, kBlockW, kBlockH, indexed, 0, 0, gPalette);
+    ok = gWindow->CopyToWindow(gOriginX + 300, gOriginY + 20, 40, 48, bgr, 16, 8, nullptr) && ok;
+    ok = gWindow->CopyToWindow(gWindow->ClientWidth() - 100, 200, kBlockW, kBlockH, indexed, 0, 0, gPalette) && ok;
+    // Nothing of this one is inside the window: it must report failure.
+    bool outside = gWindow->CopyToWindow(gWindow->ClientWidth() + 5, 0, 10, 10, indexed, 0, 0, gPalette);
+    Say("drawn %d %d", ok ? 1 : 0, outside ? 1 : 0);
+}
+
+// The sound script: silence, a short buffer played to its end, a long buffer
+// stopped early by Reset, silence again, and only then Close. Times in ms since the first step.
+enum class Sound { Idle, Opened, PlayingShort, WaitAfterShort, PlayingLong, AfterReset, Finished };
+Sound gSound = Sound::Idle;
+uint32_t gSoundStart = 0, gSoundMark = 0;
+uintptr_t gWave = 0;
+std::vector<uint8_t> gShort, gLong;
+WaveFormat gFormat{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
+
+void SoundDone(void*) { gSoundsDone.fetch_add(1); }
+
+void StepSound(uint32_t now)
+{
+    IWaveOut* wave = ThePlatform().waveOut;
+    switch (gSound) {
+        case Sound::Idle:
+            if (!wave->DevicePresent()) {
+                Say("audio absent");
+                gSound = Sound::Finished;
+                break;
+            }
+            Say("audio query %d", wave->QueryFormat(gFormat));
+            Say("audio open %d", wave->Open(gFormat, &SoundDone, nullptr, &gWave));
+            gSoundStart = now;
+            gSound = Sound::Opened;
+            break;
+        case Sound::Opened:
+            if (now - gSoundStart < 300) break;
+            Say("audio write short %d", wave->Write(gWave, gShort.data(), uint32_t(gShort.size())));
+            gSoundMark = now;
+            gSound = Sound::PlayingShort;
+            break;
+        case Sound::PlayingShort:
+            if (gSoundsDone.load() == 0) {
+                if (now - gSoundMark > 5000) {
+                    Say("audio short never done");
+                    gSound = Sound::Finished;
+                }
+                break;
+            }
+            Say("audio done short after %u", now - gSoundMark);
+            gSoundMark = now;
+            gSound = Sound::WaitAfterShort;
+            break;
+        case Sound::WaitAfterShort:
+            if (now - gSoundMark < 300) break;
+            Say("audio write long %d", wave->Write(gWave, gLong.data(), uint32_t(gLong.size())));
+            gSoundMark = now;
+            gSound = Sound::PlayingLong;
+            break;
+        case Sound::PlayingLong:
+            if (now - gSoundMark < 250) break;
+            wave->Reset(gWave);
+            Say("audio reset long after %u", now - gSoundMark);
+            gSound = Sound::AfterReset;
+            break;
+        case Sound::AfterReset:
+            // Stay open a good while, so that a Reset that did not stop the
+            // output would show in the recording.
+            if (now - gSoundMark < 1750) break;
+            wave->Close(gWave);
+            Say("audio closed long after %u", now - gSoundMark);
+            gSoundMark = now;
+            gSound = Sound::Finished;
+            break;
+        case Sound::Finished:
+            if (gSoundMark && now - gSoundMark >= 300) {
+                Say("audio finished, done count %d", gSoundsDone.load());
+                gSoundMark = 0;
+            }
+            break;
+    }
+}
+
+bool gReady = false;
+
+void Step()
+{
+    uint32_t now = ThePlatform().clock->TickCount();
+    if (gRepaint) {
+        gRepaint = false;
+        DrawPatterns();
+        if (!gReady) {
+            gReady = true;
+            Say("ready");
+        }
+    }
+    StepSound(now);
+}
+
+void Worker(void*)
+{
+    uint32_t last = ThePlatform().clock->TickCount();
+    for (;;) {
+        gApp->WaitForTickAfter(last);
+        last = ThePlatform().clock->TickCount();
+        if (!gApp->Synchronize(&Step)) break;
+    }
+    gWorkerEnded.store(true);
+}
+
+class Events final : public IWindowEvents {
+public:
+    void KeyDown(uint16_t& key, TShiftState shift) override { Say("keydown %u %u", key, shift); }
+    void KeyUp(uint16_t& key, TShiftState shift) override { Say("keyup %u %u", key, shift); }
+    void MouseMove(TShiftState shift, int x, int y) override { Say("mousemove %u %d %d", shift, x, y); }
+    void MouseDown(TMouseButton button, TShiftState shift, int x, int y) override
+    {
+        Say("mousedown %d %u %d %d", int(button), shift, x, y);
+    }
+    void MouseUp(TMouseButton button, TShiftState shift, int x, int y) override
+    {
+        Say("mouseup %d %u %d %d", int(button), shift, x, y);
+    }
+    void Paint() override
+    {
+        Say("paint");
+        gRepaint = true;
+    }
+    void CloseRequested() override
+    {
+        Say("close");
+        gWindow->Close();
+        gApp->Terminate();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: lily_sdl_smoke <status file>\n");
+        return 2;
+    }
+    gStatus = std::fopen(argv[1], "w");
+    if (!gStatus) {
+        std::perror(argv[1]);
+        return 2;
+    }
+    SdlPlatform platform;
+    if (!platform.Start()) {
+        Say("start failed");
+        return 1;
+    }
+    MakePatterns();
+    gShort.resize(2205);
+    for (size_t i = 0; i < gShort.size(); ++i) gShort[i] = uint8_t(0x10 + i % 0x60);
+    gLong.assign(11025 * 5, 0xC0);
+
+    gApp = ThePlatform().app;
+    gApp->SetTitle("Lilyfling");
+    ScreenInfo screen = gApp->Screen();
+    Say("screen %d %d %d", screen.width, screen.height, screen.bitsPerPixel);
+
+    Events events;
+    gWindow = gApp->CreateMainWindow("Lily Heave", kStageW, kStageH, clGray);
+    gWindow->SetEventHandler(&events);
+    // As the game fits itself: a smaller screen shrinks the stage, then the
+    // window grows to cover the screen around the stage.
+    if (screen.width < kStageW || screen.height < kStageH) gWindow->SetClientSize(screen.width, screen.height);
+    gOriginX = (screen.width - gWindow->ClientWidth()) / 2;
+    gOriginY = (screen.height - gWindow->ClientHeight()) / 2;
+    if (gOriginX < 0) gOriginX = 0;
+    if (gOriginY < 0) gOriginY = 0;
+    gWindow->SetBounds(0, 0, screen.width, screen.height);
+    gWindow->BringToFront();
+    Say("client %d %d origin %d %d", gWindow->ClientWidth(), gWindow->ClientHeight(), gOriginX, gOriginY);
+
+    if (!gApp->StartThread(&Worker, nullptr)) {
+        Say("thread failed");
+        return 1;
+    }
+    gWindow->Show();
+    gApp->Run();
+    Say("loop ended");
+
+    // The worker's next Synchronize must answer false, promptly.
+    IClock* clock = ThePlatform().clock;
+    uint32_t start = clock->TickCount();
+    while (!gWorkerEnded.load() && clock->TickCount() - start < 2000) gApp->WaitForTickAfter(clock->TickCount());
+    Say(gWorkerEnded.load() ? "worker ended" : "worker still waiting");
+    Say("after loop synchronize %d", gApp->Synchronize(&Step) ? 1 : 0);
+    return gWorkerEnded.load() ? 0 : 3;
+}

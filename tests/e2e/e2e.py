@@ -1,0 +1,473 @@
+#!/usr/bin/env python3
+"""End-to-end scenarios: a real program under a private Xvfb server.
+
+Each scenario starts its own Xvfb on a free display, runs the program with
+SDL's disk audio driver and the debug log in a temporary folder, drives it
+with xdotool and lily_wmclose, and checks screenshots, the program's reports
+and the recorded audio. Every wait polls against a deadline. Every process
+started here is ended on the way out, whatever happened.
+
+Usage: e2e.py <scenario> --program PATH --wmclose PATH [--keep]
+"""
+import argparse
+import os
+import re
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+import patterns
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+
+
+def poll(what, probe, timeout, interval=0.05):
+    """Calls probe until it returns something true; returns that."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = probe()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            raise Failure(f"timed out after {timeout} s waiting for {what}")
+        time.sleep(interval)
+
+
+class Session:
+    """Owns the temporary folder and every process of one scenario."""
+
+    def __init__(self, keep):
+        self.dir = tempfile.mkdtemp(prefix="lily-e2e-")
+        self.keep = keep
+        self.processes = []
+        self.env = dict(os.environ)
+        for name in ("DISPLAY", "SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY"):
+            self.env.pop(name, None)
+        self.env["SDL_AUDIODRIVER"] = "disk"
+        self.env["SDL_DISKAUDIOFILE"] = self.path("audio.raw")
+        self.env["LILYFLING_LOG"] = self.path("debug.log")
+        # Keep the game's start-up request on this machine.
+        self.env["LILYFLING_TRACK_HOST"] = "127.0.0.1"
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def start(self, args, name, env=None):
+        out = open(self.path(name + ".out"), "wb")
+        err = open(self.path(name + ".err"), "wb")
+        process = subprocess.Popen(args, env=env or self.env, stdin=subprocess.DEVNULL, stdout=out, stderr=err,
+                                   start_new_session=True)
+        process.lily_name = name
+        self.processes.append(process)
+        return process
+
+    def read(self, name, missing=""):
+        try:
+            with open(self.path(name), "rb") as f:
+                return f.read().decode("utf-8", "replace")
+        except FileNotFoundError:
+            return missing
+
+    def start_xvfb(self, width, height, depth):
+        read_end, write_end = os.pipe()
+        args = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
+                "-nolisten", "tcp", "-noreset"]
+        out = open(self.path("xvfb.err"), "wb")
+        process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=out, stderr=out, pass_fds=(write_end,),
+                                   start_new_session=True)
+        process.lily_name = "Xvfb"
+        self.processes.append(process)
+        os.close(write_end)
+        number = b""
+        deadline = time.monotonic() + 20
+        try:
+            while not number.endswith(b"\n"):
+                left = deadline - time.monotonic()
+                check(left > 0, "Xvfb did not report its display in 20 s")
+                ready, _, _ = select.select([read_end], [], [], left)
+                if ready:
+                    chunk = os.read(read_end, 16)
+                    check(chunk, "Xvfb ended before reporting its display:\n" + self.read("xvfb.err"))
+                    number += chunk
+        finally:
+            os.close(read_end)
+        self.env["DISPLAY"] = ":" + number.decode().strip()
+        # SDL marks a borderless window only through an atom that a window
+        # manager brings into being; there is none here, so make the atom as
+        # one would (an atom outlives the property that named it).
+        self.x_ok("xprop", "-root", "-f", "_MOTIF_WM_HINTS", "32c", "-set", "_MOTIF_WM_HINTS", "0")
+        self.x_ok("xprop", "-root", "-remove", "_MOTIF_WM_HINTS")
+        return process
+
+    def x(self, *args, timeout=10):
+        """Runs an X client (xdotool, xwininfo, ...) against this display."""
+        result = subprocess.run(list(args), env=self.env, stdin=subprocess.DEVNULL, capture_output=True,
+                                timeout=timeout)
+        return result.returncode, result.stdout.decode("utf-8", "replace"), result.stderr.decode("utf-8", "replace")
+
+    def x_ok(self, *args, timeout=10):
+        code, out, err = self.x(*args, timeout=timeout)
+        check(code == 0, f"{' '.join(args)} failed ({code}): {err.strip()}")
+        return out
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGTERM)
+                except ProcessLookupError:
+                    pass
+                try:
+                    process.wait(timeout=5)
+                except subprocess.TimeoutExpired:
+                    try:
+                        os.killpg(process.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    process.wait(timeout=5)
+        if self.keep:
+            print(f"kept: {self.dir}")
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def wait_exit(process, timeout):
+    try:
+        return process.wait(timeout=timeout)
+    except subprocess.TimeoutExpired:
+        raise Failure(f"{process.lily_name} did not end within {timeout} s")
+
+
+# ---------------------------------------------------------------- windows
+
+def viewable_top_windows(session):
+    """Ids of the mapped top-level windows (children of the root)."""
+    _, out, _ = session.x("xwininfo", "-root", "-children")
+    ids = re.findall(r"^\s+(0x[0-9a-f]+)\s", out, re.M)
+    shown = []
+    for wid in ids:
+        code, info, _ = session.x("xwininfo", "-id", wid)
+        if code == 0 and "Map State: IsViewable" in info:
+            shown.append(wid)
+    return shown
+
+
+def geometry(session, wid):
+    info = session.x_ok("xwininfo", "-id", wid)
+
+    def field(label):
+        match = re.search(label + r":\s+(-?\d+)", info)
+        check(match, f"xwininfo shows no {label} for {wid}")
+        return int(match.group(1))
+
+    return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
+
+
+def check_one_borderless_window(session, width, height, caption):
+    """Exactly one window is shown, it covers the screen and has no decorations."""
+    def one_covering():
+        shown = viewable_top_windows(session)
+        if len(shown) == 1 and geometry(session, shown[0]) == (0, 0, width, height):
+            return shown[0]
+        return None
+
+    try:
+        wid = poll("one window covering the screen", one_covering, 30)
+    except Failure:
+        described = [(w, geometry(session, w)) for w in viewable_top_windows(session)]
+        raise Failure(f"expected one window at (0, 0, {width}, {height}); shown: {described}")
+    props = session.x_ok("xprop", "-id", wid, "_MOTIF_WM_HINTS", "WM_NAME", "WM_PROTOCOLS")
+    hints = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", props)
+    check(hints, f"window {wid} has no _MOTIF_WM_HINTS, so a window manager would decorate it:\n{props}")
+    flags, _functions, decorations = [int(v, 0) for v in hints.group(1).split(",")[:3]]
+    check(flags & 2 and decorations == 0, f"window {wid} asks for decorations: {hints.group(1)}")
+    check(f'WM_NAME(STRING) = "{caption}"' in props or f'WM_NAME(UTF8_STRING) = "{caption}"' in props,
+          f"window caption is not {caption!r}:\n{props}")
+    check("WM_DELETE_WINDOW" in props, f"window {wid} does not take WM_DELETE_WINDOW:\n{props}")
+    return wid
+
+
+class Screenshot:
+    def __init__(self, session, width, height):
+        code, _, err = session.x("import", "-window", "root", "-depth", "8", session.path("shot.rgb"), timeout=30)
+        check(code == 0, f"screenshot failed: {err.strip()}")
+        with open(session.path("shot.rgb"), "rb") as f:
+            self.data = f.read()
+        check(len(self.data) == width * height * 3, f"screenshot has {len(self.data)} bytes, not {width}x{height}x3")
+        self.width = width
+
+    def pixel(self, x, y):
+        at = (y * self.width + x) * 3
+        return tuple(self.data[at:at + 3])
+
+
+def wrong_pixels(shot, expected, tolerance):
+    bad = []
+    for (x, y), colour in expected:
+        got = shot.pixel(x, y)
+        if any(abs(a - b) > tolerance for a, b in zip(got, colour)):
+            bad.append(f"({x}, {y}) is {got}, expected {colour}")
+    return bad
+
+
+def check_screen(session, width, height, expected, tolerance, label, timeout=15):
+    """Takes screenshots until the expected pixels show (the program presents
+    a moment after it has been asked to), or reports the last difference."""
+    deadline = time.monotonic() + timeout
+    while True:
+        bad = wrong_pixels(Screenshot(session, width, height), expected, tolerance)
+        if not bad:
+            return
+        if time.monotonic() >= deadline:
+            raise Failure(f"{label}: {len(bad)} of {len(expected)} pixels wrong after {timeout} s, e.g. "
+                          + "; ".join(bad[:5]))
+        time.sleep(0.1)
+
+
+# ---------------------------------------------------------------- platform smoke program
+
+class Reports:
+    """The smoke program's report file, read as it grows."""
+
+    def __init__(self, session, name):
+        self.session = session
+        self.name = name
+
+    def lines(self):
+        return self.session.read(self.name).splitlines()
+
+    def wait_for(self, what, predicate, timeout=15):
+        return poll(what, lambda: next((l for l in self.lines() if predicate(l)), None), timeout)
+
+    def wait_line(self, line, timeout=15):
+        return self.wait_for(repr(line), lambda l: l == line, timeout)
+
+    def count(self, line):
+        return sum(1 for l in self.lines() if l == line)
+
+
+def scenario_platform(args, depth):
+    width, height = 1024, 768
+    session = Session(args.keep)
+    try:
+        session.start_xvfb(width, height, depth)
+        program = session.start([args.program, session.path("reports")], "smoke")
+        reports = Reports(session, "reports")
+        try:
+            reports.wait_line("ready", 30)
+        except Failure:
+            raise Failure("the smoke program never drew; its stderr:\n" + session.read("smoke.err"))
+        check(f"screen {width} {height} {depth}" in reports.lines(),
+              f"screen not reported as {width}x{height}x{depth}: {reports.lines()[:3]}")
+        check(f"client {width} {height} origin 112 84" in reports.lines(), f"unexpected layout: {reports.lines()[:4]}")
+        check("drawn 1 0" in reports.lines(), "copies inside the window must succeed, one wholly outside must fail")
+        wid = check_one_borderless_window(session, width, height, "Lily Heave")
+
+        tolerance = 0 if depth == 24 else 9
+        expected = patterns.expected_pixels(width, height, 112, 84)
+        check_screen(session, width, height, expected, tolerance, "after the first copies")
+
+        check_keys(session, reports)
+        check_mouse(session, reports)
+
+        # Exposing the window (unmap, map) repaints it and reports Paint.
+        paints = reports.count("paint")
+        draws = reports.count("drawn 1 0")
+        session.x_ok("xdotool", "windowunmap", "--sync", wid)
+        session.x_ok("xdotool", "windowmap", "--sync", wid)
+        poll("a Paint report after the window was exposed", lambda: reports.count("paint") > paints, 15)
+        poll("the patterns drawn again after Paint", lambda: reports.count("drawn 1 0") > draws, 15)
+        check_screen(session, width, height, expected, tolerance, "after the window was exposed")
+
+        finished = reports.wait_for("the sound script to finish", lambda l: l.startswith("audio finished"), 30)
+        check(finished == "audio finished, done count 1", f"the short sound must be reported done once: {finished}")
+
+        session.x_ok(args.wmclose, wid)
+        code = wait_exit(program, 20)
+        lines = reports.lines()
+        check("close" in lines, "the close request never reached the program")
+        check("worker ended" in lines, "after the loop ended, Synchronize did not release the worker thread")
+        check("after loop synchronize 0" in lines, "Synchronize after the loop must answer false")
+        check(code == 0, f"the smoke program ended with {code}; stderr:\n{session.read('smoke.err')}")
+        check_audio(session, reports)
+        print(f"platform at depth {depth}: window, copies, input, expose, audio and close all as expected")
+    except Failure:
+        print("reports of the smoke program:\n" + session.read("reports"), file=sys.stderr)
+        raise
+    finally:
+        session.close()
+
+
+# xdotool key names, and the key-down reports they must give: key code, shift state.
+KEY_CASES = [
+    ("Escape", [(27, 0)]),
+    ("a", [(65, 0)]),
+    ("z", [(90, 0)]),
+    ("5", [(53, 0)]),
+    ("0", [(48, 0)]),
+    ("shift+a", [(16, 1), (65, 1)]),
+    ("Return", [(13, 0)]),
+    ("KP_Enter", [(13, 0)]),
+    ("shift+Return", [(16, 1), (13, 1)]),
+    ("Left", [(37, 0)]),
+    ("Up", [(38, 0)]),
+    ("Right", [(39, 0)]),
+    ("Down", [(40, 0)]),
+    ("space", [(32, 0)]),
+    ("ctrl+x", [(17, 4), (88, 4)]),
+    ("alt+Up", [(18, 2), (38, 2)]),
+    ("F1", [(112, 0)]),
+    ("BackSpace", [(8, 0)]),
+    ("Tab", [(9, 0)]),
+]
+
+
+def keydowns(reports):
+    return [tuple(int(v) for v in l.split()[1:]) for l in reports.lines() if l.startswith("keydown ")]
+
+
+def check_keys(session, reports):
+    expected = []
+    for name, downs in KEY_CASES:
+        before = len(keydowns(reports))
+        session.x_ok("xdotool", "key", "--clearmodifiers", name)
+        poll(f"key-down reports for {name}", lambda: len(keydowns(reports)) >= before + len(downs), 10)
+        expected += downs
+    got = keydowns(reports)
+    check(got == expected, f"key-downs differ:\n got      {got}\n expected {expected}")
+    # A released modifier no longer counts: Shift's own release reports no Shift.
+    check("keyup 16 0" in reports.lines(), "Shift's release should carry an empty shift state")
+
+    # Holding a key repeats its key-down, and every repeat is passed on.
+    before = len(keydowns(reports))
+    session.x_ok("xdotool", "keydown", "b")
+    try:
+        poll("repeated key-downs of a held key", lambda: len(keydowns(reports)) >= before + 3, 10)
+    finally:
+        session.x_ok("xdotool", "keyup", "b")
+    check(set(keydowns(reports)[before:]) == {(66, 0)}, "a held B should report only B key-downs")
+
+
+def check_mouse(session, reports):
+    session.x_ok("xdotool", "mousemove", "--sync", "300", "200")
+    reports.wait_line("mousemove 0 300 200")
+    session.x_ok("xdotool", "click", "1")
+    reports.wait_line("mousedown 0 8 300 200")   # left button, ssLeft
+    reports.wait_line("mouseup 0 0 300 200")
+    session.x_ok("xdotool", "mousemove", "--sync", "5", "700", "click", "3")
+    reports.wait_line("mousedown 1 16 5 700")    # right button, ssRight
+    reports.wait_line("mouseup 1 0 5 700")
+    session.x_ok("xdotool", "keydown", "shift", "click", "1", "keyup", "shift")
+    reports.wait_line("mousedown 0 9 5 700")     # ssShift + ssLeft
+
+
+def check_audio(session, reports):
+    """The disk driver's file: silence, the short buffer whole, silence, part of
+    the long buffer (stopped by Reset), then silence again."""
+    with open(session.path("audio.raw"), "rb") as f:
+        data = f.read()
+    shape = re.fullmatch(rb"(\x80+)" + re.escape(patterns.short_sound()) + rb"(\x80+)(\xc0+)(\x80+)", data)
+    if not shape:
+        runs = [(m.group(0)[:1].hex(), len(m.group(0))) for m in re.finditer(rb"(.)\1*", data, re.S)][:12]
+        raise Failure(f"audio output has the wrong shape ({len(data)} bytes); first runs (byte, length): {runs}")
+    # Reset came `reset` ms after the long sound started and Close `closed` ms
+    # after it: the output must have stopped nearer the first than the second.
+    reset = int(reports.wait_for("the Reset report", lambda l: l.startswith("audio reset long after ")).split()[-1])
+    closed = int(reports.wait_for("the Close report", lambda l: l.startswith("audio closed long after ")).split()[-1])
+    long_played = len(shape.group(3))
+    limit = patterns.BYTES_PER_SECOND * (reset + closed) // 2 // 1000
+    check(long_played < limit, f"Reset at {reset} ms did not stop the output: {long_played} bytes of the long "
+          f"sound played, as much as {closed} ms gives")
+    for name in ("audio query 0", "audio open 0", "audio write short 0", "audio write long 0"):
+        check(name in reports.lines(), f"missing report {name!r}")
+
+
+def scenario_platform_no_display(args):
+    session = Session(args.keep)
+    try:
+        program = session.start([args.program, session.path("reports")], "smoke")
+        code = wait_exit(program, 20)
+        err = session.read("smoke.err")
+        check(code == 1, f"without a display the program must end with 1, not {code}")
+        check("No display" in err, f"without a display the program must say so on standard error: {err!r}")
+        print("no display: clear message and exit code 1")
+    finally:
+        session.close()
+
+
+# ---------------------------------------------------------------- the game
+
+def scenario_game_start(args):
+    width, height = 1024, 768
+    session = Session(args.keep)
+    try:
+        session.start_xvfb(width, height, 24)
+        program = session.start([args.program], "game")
+
+        def alive_or_fail():
+            code = program.poll()
+            check(code is None, f"the game ended early with {code}; stderr:\n{session.read('game.err')}")
+
+        def log_has(text):
+            alive_or_fail()
+            return text in session.read("debug.log")
+
+        poll("the start-up checkpoints in the debug log",
+             lambda: log_has("Beginning of Stage Creation") and log_has("-------------- Memory Report ---------------"),
+             60)
+        wid = check_one_borderless_window(session, width, height, "Lily Heave")
+        # The margin around the 800 x 600 stage is the stage's background, black.
+        check_screen(session, width, height, [((0, 0), (0, 0, 0)), ((width - 1, height - 1), (0, 0, 0))], 0,
+                     "the margin")
+
+        # It keeps running on its own for a while.
+        settle = time.monotonic() + 2
+        poll("two seconds of running", lambda: (alive_or_fail(), time.monotonic() >= settle)[1], 10)
+
+        session.x_ok(args.wmclose, wid)
+        code = wait_exit(program, 20)
+        check(code == 0, f"after a close request the game ended with {code}; stderr:\n{session.read('game.err')}")
+        print("game: one borderless full-screen window, start-up logged, closed with exit code 0")
+    except Failure:
+        print("debug log (tail):\n" + session.read("debug.log")[-3000:], file=sys.stderr)
+        raise
+    finally:
+        session.close()
+
+
+SCENARIOS = {
+    "platform-24": lambda a: scenario_platform(a, 24),
+    "platform-16": lambda a: scenario_platform(a, 16),
+    "platform-no-display": scenario_platform_no_display,
+    "game-start": scenario_game_start,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--wmclose", required=True)
+    parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
+    args = parser.parse_args()
+    try:
+        SCENARIOS[args.scenario](args)
+    except Failure as failure:
+        print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
