@@ -146,9 +146,8 @@ bool TSound::LoadResource(const char* name)
 {
     WaveStatus status;
     if (ThePackedResources) {
-        TPackedStream* stream = ThePackedResources->OpenEntry(name);
-        status = ReadWave(*stream, *this);
-        ThePackedResources->CloseEntry(stream);
+        TPackedEntryGuard entry(ThePackedResources, ThePackedResources->OpenEntry(name));
+        status = ReadWave(*entry.Get(), *this);
     } else {
         // Without a packed file the waves are resources of their own.
         EmbeddedResource resource;

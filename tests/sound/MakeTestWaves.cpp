@@ -1,18 +1,14 @@
-// Writes the wave fixtures the sound tests embed: the table of WaveBytes.h
-// and "Broken.wav", a wave cut off in the middle of its samples.
+// Writes the waves the sound tests read: each fixture of WaveBytes.h and
+// "Broken.wav" (cut off in the middle of its samples) as a file of its own,
+// and all of them, with 101 copies of the click named "Table0.wav" to
+// "Table100.wav", packed into "Sounds.pack" by the packer's own writer.
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
+#include "PackerFormats.h"
 #include "WaveBytes.h"
-
-static bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
-{
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    return std::fclose(file) == 0 && ok;
-}
 
 int main(int argc, char** argv)
 {
@@ -21,10 +17,20 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
-    for (const WaveFixture& fixture : kWaveFixtures) {
-        if (!WriteFile(folder + "/" + fixture.name, MakeWave(fixture.layout))) return 1;
+    try {
+        std::vector<PackItem> items;
+        for (const WaveFixture& fixture : kWaveFixtures) items.push_back({fixture.name, MakeWave(fixture.layout)});
+        std::vector<uint8_t> broken = MakeWave(WaveLayout{1000, 9});
+        broken.resize(broken.size() - 400);
+        items.push_back({"Broken.wav", broken});
+        for (const PackItem& item : items) WriteWholeFile(folder + "/" + item.name, item.bytes);
+
+        const std::vector<uint8_t> click = items.front().bytes;
+        for (int i = 0; i <= 100; ++i) items.push_back({"Table" + std::to_string(i) + ".wav", click});
+        WriteWholeFile(folder + "/Sounds.pack", EncodePackedFile(items));
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s\n", e.what());
+        return 1;
     }
-    std::vector<uint8_t> broken = MakeWave(WaveLayout{1000, 9});
-    broken.resize(broken.size() - 400);
-    return WriteFile(folder + "/Broken.wav", broken) ? 0 : 1;
+    return 0;
 }

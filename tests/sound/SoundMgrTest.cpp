@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "CaseNames.h"
+#include "SoundTestSupport.h"
 #include "WaveBytes.h"
 #include "platform/headless/Headless.h"
 #include "sound/SoundMgr.h"
@@ -68,6 +68,7 @@ protected:
     }
 
     HeadlessPlatform platform;
+    PackedSounds packed;
     std::unique_ptr<TSoundMgr> mgr = std::make_unique<TSoundMgr>();
     TGraphicSprite frog, bird, button;
     // The manager only compares scene pointers.

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "CaseNames.h"
+#include "SoundTestSupport.h"
 #include "WaveBytes.h"
 #include "platform/headless/Headless.h"
 #include "sound/Sound.h"
@@ -78,17 +79,6 @@ TEST(WaveDuration, IsDataSizeOverTheByteRate)
     }
 }
 
-TEST(WaveDuration, OfTheGamesShortestAndLongestSounds)
-{
-    HeadlessPlatform platform;
-    TSound click("Click.wav");
-    TSound toga("Toga.wav");
-    EXPECT_EQ(click.DataSize, 408u);
-    EXPECT_EQ(click.DurationMs, 37u);
-    EXPECT_EQ(toga.DataSize, 32256u);
-    EXPECT_EQ(toga.DurationMs, 2925u);
-}
-
 std::vector<uint8_t> WithLength(std::vector<uint8_t> bytes, size_t at, uint32_t value)
 {
     for (int i = 0; i < 4; ++i) bytes[at + i] = uint8_t(value >> (8 * i));
@@ -138,13 +128,63 @@ TEST_P(WaveIsBroken, NothingIsKept)
 INSTANTIATE_TEST_SUITE_P(Cases, WaveIsBroken, ::testing::ValuesIn(BrokenWaves()),
                          NameByWhat());
 
-TEST(SoundResource, ABrokenWaveIsFatal)
-{
+// Sounds by name, from the packed file and, without one, from "Wave" resources.
+struct Source {
+    const char* what;
+    bool packed;
+};
+
+class SoundResource : public ::testing::TestWithParam<Source> {
+protected:
     HeadlessPlatform platform;
-    EXPECT_FATAL(TSound sound("Broken.wav"), "Error reading sound Broken.wav");
+    std::optional<PackedSounds> packed;
+    void SetUp() override
+    {
+        if (GetParam().packed) packed.emplace();
+    }
+};
+
+TEST_P(SoundResource, DurationsOfTheGamesShortestAndLongestSounds)
+{
+    TSound click("Click.wav");
+    TSound toga("Toga.wav");
+    EXPECT_EQ(click.DataSize, 408u);
+    EXPECT_EQ(click.DurationMs, 37u);
+    EXPECT_EQ(toga.DataSize, 32256u);
+    EXPECT_EQ(toga.DurationMs, 2925u);
 }
 
-TEST(SoundResource, AMissingWaveResourceLeavesTheSoundEmpty)
+TEST_P(SoundResource, AWaveWithAnExtraChunkLoads)
+{
+    TSound sound("extra.WAV");
+    EXPECT_EQ(Samples(sound), WaveSamples(WaveLayout{500, 7}));
+    EXPECT_EQ(sound.DurationMs, 45u);
+}
+
+TEST_P(SoundResource, ABrokenWaveIsFatal)
+{
+    EXPECT_FATAL(TSound sound("Broken.wav"), "Error reading sound Broken.wav");
+    // The entry was closed on the way out: the next one opens.
+    TSound click("Click.wav");
+    EXPECT_EQ(click.DataSize, 408u);
+}
+
+TEST_P(SoundResource, NamesAreCutToTwentyFourCharacters)
+{
+    if (GetParam().packed) {
+        EXPECT_FATAL(TSound sound("ABCDEFGHIJKLMNOPQRSTUVWXYZ.wav"),
+                     "Could not find resource ABCDEFGHIJKLMNOPQRSTUVWXYZ.wav");
+    } else {
+        TSound sound("ABCDEFGHIJKLMNOPQRSTUVWXYZ.wav");
+        EXPECT_STREQ(sound.Name, "ABCDEFGHIJKLMNOPQRSTUVWX");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, SoundResource,
+                         ::testing::Values(Source{"PackedFile", true}, Source{"WaveResources", false}),
+                         NameByWhat());
+
+TEST(SoundResourceFallback, AMissingWaveResourceLeavesTheSoundEmpty)
 {
     HeadlessPlatform platform;
     TSound sound("Nowhere.wav");
@@ -152,21 +192,6 @@ TEST(SoundResource, AMissingWaveResourceLeavesTheSoundEmpty)
     EXPECT_EQ(sound.Data, nullptr);
     EXPECT_EQ(sound.DataSize, 0u);
     EXPECT_EQ(sound.DurationMs, 0u);
-}
-
-TEST(SoundResource, NamesAreCutToTwentyFourCharacters)
-{
-    HeadlessPlatform platform;
-    TSound sound("ABCDEFGHIJKLMNOPQRSTUVWXYZ.wav");
-    EXPECT_STREQ(sound.Name, "ABCDEFGHIJKLMNOPQRSTUVWX");
-}
-
-TEST(SoundResource, AWaveWithAnExtraChunkLoadsByName)
-{
-    HeadlessPlatform platform;
-    TSound sound("extra.WAV");
-    EXPECT_EQ(Samples(sound), WaveSamples(WaveLayout{500, 7}));
-    EXPECT_EQ(sound.DurationMs, 45u);
 }
 
 }  // namespace

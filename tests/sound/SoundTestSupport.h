@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "resources/PackedResources.h"
+
 // Names each case of a parameterised test after its `what` field.
 struct NameByWhat {
     template <class Case>
@@ -10,4 +12,10 @@ struct NameByWhat {
     {
         return info.param.what;
     }
+};
+
+// The test program's packed file, loaded for the lifetime of the object:
+// sounds are read from it then, and as "Wave" resources otherwise.
+struct PackedSounds {
+    TPackedResources resources{"PackedFile"};
 };
