@@ -74,8 +74,8 @@ def idle(bubble):
     for x, y in EYES:
         p.append(eye_bump(x, y))
     if bubble:
-        p.append(circle(-30, -16, 3, None, FOAM, 1.5))
-        p.append(circle(-34, -22, 2, None, FOAM, 1.2))
+        p.append(circle(-30, -16, 3, WATER_LIGHT, FOAM, 1.5))
+        p.append(circle(-34, -22, 2, WATER_LIGHT, FOAM, 1.2))
     p.append(ripples(-32, 84))
     return "".join(p)
 
@@ -160,8 +160,8 @@ def bite(step):
     else:
         p.append(idle(False).replace(back(), ""))
         p.append(path("M-18,-2 q8,5 16,0", None, INK, 2))
-        p.append(circle(-34, -18, 4, None, FOAM, 1.5))
-        p.append(circle(-28, -28, 2.5, None, FOAM, 1.2))
+        p.append(circle(-34, -18, 4, WATER_LIGHT, FOAM, 1.5))
+        p.append(circle(-28, -28, 2.5, WATER_LIGHT, FOAM, 1.2))
     return "".join(p)
 
 

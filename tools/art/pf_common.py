@@ -153,3 +153,45 @@ def star(cx, cy, r_out, r_in, points=5, rotate=-90):
 def limb(d, colour, outer=8, inner=4.5):
     """A rounded stroke with a dark edge: legs, arms, stems."""
     return path(d, None, INK, outer) + path(d, None, colour, inner)
+
+
+def seal_holes(name, colour):
+    """Backs every transparent pixel that no transparent path joins to the
+    border with `colour`.  A matte (mask mode 1) keeps such pixels opaque,
+    and they would show the transparent white; small gaps between limbs read
+    better dark, gaps in water frames as water.  Needs rsvg-convert."""
+    import subprocess
+    import tempfile
+    import pf_png
+    svg_path = os.path.join(PICTURES, name + ".svg")
+    with tempfile.TemporaryDirectory() as tmp:
+        png = os.path.join(tmp, "p.png")
+        subprocess.check_call(["rsvg-convert", "-o", png, svg_path])
+        w, h, grid = pf_png.opaque_map(png)
+    seen = [[False] * w for _ in range(h)]
+    stack = [(x, y) for x in range(w) for y in (0, h - 1)] + [(x, y) for y in range(h) for x in (0, w - 1)]
+    while stack:
+        x, y = stack.pop()
+        if 0 <= x < w and 0 <= y < h and not seen[y][x] and not grid[y][x]:
+            seen[y][x] = True
+            stack += [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+    runs = []
+    for y in range(h):
+        x = 0
+        while x < w:
+            if not grid[y][x] and not seen[y][x]:
+                start = x
+                while x < w and not grid[y][x] and not seen[y][x]:
+                    x += 1
+                runs.append(f"M{start},{y}h{x - start}v1h{start - x}z")
+            else:
+                x += 1
+    if not runs:
+        return 0
+    with open(svg_path, encoding="utf-8") as f:
+        text_ = f.read()
+    head, rest = text_.split(">\n", 1)
+    backing = f'<path d="{"".join(runs)}" fill="{colour}" shape-rendering="crispEdges"/>\n'
+    with open(svg_path, "w", encoding="utf-8") as f:
+        f.write(head + ">\n" + backing + rest)
+    return len(runs)

@@ -49,7 +49,7 @@ def fish(tail, mouth, eye_kind="open", bits=False):
         p.append(path("M10,2 l1.5,2 l1.5,-2 l1.5,2 l1.5,-2 l1.5,2", None, EYE_WHITE, 1.2))
     if bits:
         for x, y, r in ((21, -10, 2.2), (23, 10, 1.8), (17, -14, 1.5)):
-            p.append(circle(x, y, r, None, FOAM, 1.3))
+            p.append(circle(x, y, r, WATER_LIGHT, FOAM, 1.3))
     return "".join(p)
 
 

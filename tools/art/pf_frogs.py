@@ -102,7 +102,9 @@ def spin(angle):
     p.append(eye(12, -6, 6, (1.5, -0.5)))
     p.append(path("M6,2 q6,2 10,-3", None, INK, 2))
     p.append(path("M-14,-10 q-4,6 -2,12", None, INK, 1.5))
-    return group("".join(p), f"rotate({angle})")
+    # Scaled so that every turn is at least 44 px tall: a frog at the wall
+    # then always overlaps one of the spikes, which hang 29 px apart.
+    return group("".join(p), f"rotate({angle}) scale(1.16)")
 
 
 def wall():
@@ -170,14 +172,14 @@ def splash3():
     p = [wet_frog(-24)]
     p.append(head(3, -12, FROG_WET, look=(0, -2), mouth="ugh", closed=True))
     for x, y, r in ((8, -24, 3), (-6, -30, 2.5), (12, -34, 2)):
-        p.append(circle(x, y, r, None, FOAM, 1.5))
-    p.append(ellipse(0, -31, 22, 3, None, WATER_LIGHT, 2))
+        p.append(circle(x, y, r, WATER_LIGHT, FOAM, 1.5))
+    p.append(ellipse(0, -31, 22, 3, WATER, WATER_LIGHT, 2))
     p.append(drops([(-18, -38), (18, -37), (-3, -39)], 1.8))
     return "".join(p)
 
 
 def ripple(y=-27, w=20):
-    return ellipse(0, y, w, 3.5, None, WATER_LIGHT, 2)
+    return ellipse(0, y, w, 3.5, WATER, WATER_LIGHT, 2)
 
 
 def tread(frame):
@@ -198,8 +200,8 @@ def tread(frame):
     if frame == 3:
         p.append(eye(hx + 5, -31, 6, look, closed=True))
         p.append(eye(hx - 5, -30, 6, look, closed=True))
-        p.append(circle(hx - 15, -22, 3, None, FOAM, 1.5))
-        p.append(circle(hx - 19, -28, 2, None, FOAM, 1.2))
+        p.append(circle(hx - 15, -22, 3, WATER_LIGHT, FOAM, 1.5))
+        p.append(circle(hx - 19, -28, 2, WATER_LIGHT, FOAM, 1.2))
         p.append(ellipse(hx - 9, -18, 2.5, 2, FROG_MOUTH, INK, 1.5))
     else:
         p.append(eye(hx + 5, -31, 6, look))
@@ -248,7 +250,7 @@ def hand(x, y, wave=0):
 
 
 def bubbles(points):
-    return "".join(circle(x, y, r, None, FOAM, 1.5) for x, y, r in points)
+    return "".join(circle(x, y, r, WATER_LIGHT, FOAM, 1.5) for x, y, r in points)
 
 
 def ripped_early(step):
@@ -317,7 +319,7 @@ def skeleton(step):
     bone = "#f2ecd8"
     p = []
     y = -22
-    p.append(ellipse(0, y - 2, 20, 3.5, None, WATER_LIGHT, 2))
+    p.append(ellipse(0, y - 2, 20, 3.5, WATER, WATER_LIGHT, 2))
     p.append(line(-3, y + 6, -3, y + 22, INK, 4.5))
     p.append(line(-3, y + 6, -3, y + 22, bone, 2))
     for ry in (y + 10, y + 14, y + 18):

@@ -16,7 +16,7 @@ SKIN = "#f2c290"
 BOOT = "#2a2220"
 BELT = "#2a2220"
 
-CANE = "M20,32 L24,-22 Q25,-31 18,-31 Q12,-31 13,-25"
+CANE = "M22,33 L22,-20 Q22,-29 26.5,-29 Q30,-29 29.5,-24"
 
 
 def cane():
@@ -33,8 +33,8 @@ def figure(jump):
         p.append(ellipse(-6, 32, 6, 3.5, BOOT, INK, 2))
         p.append(ellipse(9, 32, 6, 3.5, BOOT, INK, 2))
     else:
-        p.append(rect(-11, 16, 8, 14, COAT_SHADE, INK, 2.2))
-        p.append(rect(2, 16, 8, 14, COAT_SHADE, INK, 2.2))
+        p.append(rect(-11, 16, 21, 14, COAT_SHADE, INK, 2.2))
+        p.append(line(-0.5, 20, -0.5, 29, INK, 2))
         p.append(path("M-14,34.5 Q-14,27 -7,28 L-2,28 L-2,34.5 Z", BOOT, INK, 2))
         p.append(path("M0,34.5 L0,28 L6,28 Q13,27 13,34.5 Z", BOOT, INK, 2))
     # Back arm.
@@ -59,8 +59,8 @@ def figure(jump):
     p.append(rect(-10, -26.5, 27, 5, TRIM, INK, 1.8, r=2.5))
     # The cane in the front hand.
     p.append(cane())
-    p.append(circle(21.5, 2, 3.8, TRIM, INK, 1.8))
-    front_arm = "M10,-6 L20,2"
+    p.append(circle(22, 2, 3.8, TRIM, INK, 1.8))
+    front_arm = "M10,-6 L21,2"
     p.append(limb(front_arm, COAT, 8.5, 5))
     return "".join(p)
 

@@ -19,7 +19,23 @@ def main():
         except ModuleNotFoundError:
             continue
         module.draw_all()
+    seal_matte_holes()
     print(f"wrote {len(pf_common.WRITTEN)} pictures", file=sys.stderr)
+
+
+# Pictures drawn with a matte (mask mode 1) and the colour that fills any
+# gap the matte would keep: water where the picture sits in the pond.
+IN_WATER = ("Frog Splash2", "Frog Splash3", "Frog Water", "Frog Scared", "Frog Ripped", "Fish", "Platform")
+MATTE = ("Cloud2", "ScoreBoardr3", "Gauge", "Target", "Platform", "Frog ", "Ali Eyes", "Fish", "Santa", "Got ")
+
+
+def seal_matte_holes():
+    for name in pf_common.WRITTEN:
+        if name.startswith(MATTE):
+            colour = pf_common.WATER if name.startswith(IN_WATER) else pf_common.INK
+            runs = pf_common.seal_holes(name, colour)
+            if runs:
+                print(f"{name}: sealed {runs} gap rows", file=sys.stderr)
 
 
 if __name__ == "__main__":
