@@ -197,7 +197,7 @@ BitmapHandle TPackedResources::LoadBitmap(DibBitmap* image, const char* castName
         // Only uncompressed bottom-up 8- and 24-bit pictures whose rows fit the
         // row buffer can be read; anything else is a damaged entry.
         const bool readable = h.width > 0 && h.height > 0 && (h.bitCount == 8 || h.bitCount == 24) &&
-                              h.compression == 0 && int64_t{h.width} * h.bitCount / 8 + 3 <= RowBufferSize;
+                              h.compression == 0 && ((int64_t{h.width} * h.bitCount / 8 + 3) & ~3) <= RowBufferSize;
         if (!readable) FatalError("Error reading bitmap image for ", castName);
         uint32_t consumed = kBitmapHeadersSize;
         if (h.bitCount == 8 && paletteSlot) consumed += static_cast<uint32_t>(GetPalette(stream, paletteSlot));
