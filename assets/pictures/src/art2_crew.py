@@ -294,10 +294,10 @@ def pizza(frame):
         d = "M%g,%g Q%g,%g %g,%g" % (p1[0], p1[1], (p1[0] + p2[0]) / 2 + 6, (p1[1] + p2[1]) / 2 - 6, p2[0], p2[1])
         return path(d, "none", INK, 9) + path(d, "none", YELLOW_D, 4)
     b = ""
-    arms = [((56, 82), (24, 36)), ((124, 82), (160, 112))]
+    arms = [((68, 84), (24, 36)), ((112, 84), (160, 112))]
     legs = [((80, 136), (52, 160)), ((100, 136), (106, 170))]
     if frame:
-        arms = [((56, 82), (22, 112)), ((124, 82), (156, 34))]
+        arms = [((68, 84), (22, 112)), ((112, 84), (156, 34))]
         legs = [((80, 136), (74, 170)), ((100, 136), (130, 160))]
     for p1, p2 in arms:
         b += limb(p1, p2)
@@ -309,7 +309,7 @@ def pizza(frame):
         b += ellipse(x, y + 2, 11, 6, RED_D, INK, 2.5)
     # the slice: cheese triangle, crust along the top, pepperoni
     b += path("M40,44 L140,44 L90,150 Z", YELLOW, INK, 3)
-    b += path("M62,96 Q66,110 70,100 M110,100 Q114,114 118,98", "none", YELLOW_D, 3)
+    b += path("M70,92 Q73,104 76,96 M103,92 Q106,104 109,96", "none", YELLOW_D, 3)
     b += rect(32, 30, 116, 22, BROWN_L, 11, INK, 3)
     for x, y in ((62, 64), (116, 64), (90, 122), (100, 96)):
         b += circle(x, y, 7, RED, INK, 2)

@@ -117,17 +117,21 @@ def big_red_messages():
 
 
 def click_here():
+    # The button flashes between these two: deep red with white lettering, and
+    # lit up yellow with red lettering inside a white glow.
     for name, on in (("ClickHere1", False), ("ClickHere2", True)):
         w, h = 120, 60
         b = ""
         if on:
-            b += rect(1.5, 1.5, w - 3, h - 3, YELLOW, 16, YELLOW_L, 2)
-        body = RED_L if on else RED
-        b += rect(5, 5, w - 10, h - 10, body, 13, INK, 3)
-        b += rect(9, 31, w - 18, 19, RED if on else RED_D, 9, stroke=None)
+            b += rect(1.5, 1.5, w - 3, h - 3, WHITE, 16, YELLOW_L, 2)
+        b += rect(5, 5, w - 10, h - 10, YELLOW_L if on else RED, 13, INK, 3)
+        b += rect(9, 31, w - 18, 19, YELLOW if on else RED_D, 9, stroke=None)
         b += rect(13, 9, w - 26, 10, WHITE, 5, stroke=None, extra=' opacity="0.45"')
-        b += text(w / 2, 28, "CLICK", 19, YELLOW if on else WHITE, stroke=INK, sw=4)
-        b += text(w / 2, 47, "HERE!", 19, YELLOW if on else WHITE, stroke=INK, sw=4)
+        for row, y in (("CLICK", 28), ("HERE!", 47)):
+            if on:
+                b += text(w / 2, y, row, 19, RED, stroke=INK, sw=3.5)
+            else:
+                b += text(w / 2, y, row, 19, WHITE, stroke=INK, sw=4)
         write(name, w, h, b, ("lit" if on else "resting") + " look of the big red button; mode 1")
 
 
