@@ -2,9 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "graphics/DibBitmap.h"
+#include "graphics/Fonts.h"
 
 namespace {
 
@@ -52,6 +59,55 @@ TEST_P(FastFactTest, OnlyPrintableAscii) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryFact, FastFactTest, testing::Range(0, FactCount));
+
+// The end screen lays the fact text over the fact panel, 2 px in from its left
+// edge and from 72 px below its top to 10 px above its bottom, and draws it in
+// stage font 2 (Arial bold, 14 px cells), word-wrapped and centred.
+constexpr int kInsetLeft = 2, kInsetRight = 0, kInsetTop = 72, kInsetBottom = 10;
+constexpr int kFactFont = 2;
+
+// Width and height of the panel picture, from its SVG source.
+bool PanelSize(int& width, int& height) {
+  std::ifstream in(std::string(LILY_PICTURE_DIR) + "/FastFact.svg");
+  std::stringstream text;
+  text << in.rdbuf();
+  std::smatch m;
+  std::string svg = text.str();
+  if (!std::regex_search(svg, m, std::regex("<svg[^>]*width=\"(\\d+)\"[^>]*height=\"(\\d+)\"")))
+    return false;
+  width = std::atoi(m[1].str().c_str());
+  height = std::atoi(m[2].str().c_str());
+  return true;
+}
+
+class FactTextLayout : public testing::Test {
+ protected:
+  void SetUp() override {
+    CreateSharedBitmapHeader(8);
+    DeleteAllFonts();
+    CreateStageFonts();
+  }
+  void TearDown() override { DeleteAllFonts(); }
+};
+
+// With the real font, no hand-broken line wraps again and every text is less
+// tall than the panel's text band, so the text sprite never comes out empty.
+TEST_F(FactTextLayout, EveryFactFitsThePanelWithoutWrappingAgain) {
+  int width = 0, height = 0;
+  ASSERT_TRUE(PanelSize(width, height));
+  TRect band = Rect(0, 0, width - kInsetLeft - kInsetRight, height - kInsetTop - kInsetBottom);
+  ASSERT_GT(FontTable.Count, kFactFont);
+  TTextContext dc;
+  SelectFontIndex(dc, kFactFont);
+  int lineHeight = MeasureWrappedText(dc, "X", 1000);
+  ASSERT_GT(lineHeight, 0);
+  for (int i = 0; i < FactCount; ++i) {
+    int lines = int(SplitLines(FactTexts[i]).size());
+    EXPECT_EQ(MeasureWrappedText(dc, FactTexts[i], band.Right), lines * lineHeight) << "fact " << i;
+    EXPECT_TRUE(TextFits(dc, FactTexts[i], band)) << "fact " << i;
+  }
+  RestoreFont(dc);
+}
 
 TEST(FastFacts, AllDifferent) {
   for (int i = 0; i < FactCount; ++i)
