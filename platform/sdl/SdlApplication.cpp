@@ -1,15 +1,25 @@
 #include "platform/sdl/SdlApplication.h"
 
-// How a worker's Synchronize reaches the main thread.
+// The message loop, and how a worker's Synchronize reaches it.
 //
-// The worker puts a request (on its own stack) into the pending list and
-// pushes an SDL user event that points at it, then waits on its thread's
-// semaphore. The main thread, on that event, takes the request out of the list,
-// runs the function and posts the semaphore. When the loop ends or Terminate
-// is called, the list is closed: every request still in it is posted with
-// "not run", and later calls return false at once. A request is posted by
-// whoever takes it out of the list, so it is posted exactly once, and an event
-// whose request is no longer listed is ignored.
+// The loop does not sleep inside SDL_WaitEvent: a worker would then have to
+// wake it through the X server (an SDL user event costs a round trip), and the
+// game asks for a step about a thousand times a second. Instead the loop
+// sleeps on a semaphore of its own, which a worker posts, and pumps SDL's
+// events whenever a few milliseconds have passed.
+//
+// A worker puts its request (on its own stack) at the end of the pending
+// list, posts the loop's semaphore and waits on its own thread's semaphore.
+// The loop takes one request at a time off the list, runs it and posts the
+// worker. When the loop ends or Terminate is called, the list is closed:
+// every request still in it is posted with "not run", and later calls return
+// false at once. A request is posted only by whoever takes it off the list,
+// so exactly once.
+
+namespace {
+// How long input may wait in the X connection while nothing else happens.
+constexpr uint32_t kPumpIntervalMs = 4;
+}  // namespace
 
 struct SdlApplication::SyncRequest {
     void (*fn)();
@@ -20,19 +30,26 @@ struct SdlApplication::SyncRequest {
 
 struct SdlApplication::SyncState {
     SDL_mutex* mutex = nullptr;
+    SDL_sem* wake = nullptr;  // posted whenever the loop has something to do
     bool closed = false;
-    SyncRequest* pending = nullptr;
+    SyncRequest* first = nullptr;
+    SyncRequest** last = &first;
 
-    // Caller holds the mutex.
-    bool Remove(SyncRequest* request)
+    // The callers hold the mutex.
+    void Append(SyncRequest* request)
     {
-        for (SyncRequest** link = &pending; *link; link = &(*link)->next) {
-            if (*link == request) {
-                *link = request->next;
-                return true;
-            }
+        request->next = nullptr;
+        *last = request;
+        last = &request->next;
+    }
+    SyncRequest* Take()
+    {
+        SyncRequest* request = first;
+        if (request) {
+            first = request->next;
+            if (!first) last = &first;
         }
-        return false;
+        return request;
     }
 };
 
@@ -49,18 +66,16 @@ SdlApplication::~SdlApplication() { Shutdown(); }
 bool SdlApplication::Start(std::string* error)
 {
     mainThread_ = SDL_ThreadID();
-    uint32_t first = SDL_RegisterEvents(3);
-    if (first == static_cast<uint32_t>(-1)) {
+    repaintEvent_ = SDL_RegisterEvents(1);
+    if (repaintEvent_ == static_cast<uint32_t>(-1)) {
         *error = "SDL has no user events left";
         return false;
     }
-    syncEvent_ = first;
-    wakeEvent_ = first + 1;
-    repaintEvent_ = first + 2;
     sync_ = new SyncState;
     sync_->mutex = SDL_CreateMutex();
-    if (!sync_->mutex) {
-        *error = std::string("Could not create a mutex: ") + SDL_GetError();
+    sync_->wake = SDL_CreateSemaphore(0);
+    if (!sync_->mutex || !sync_->wake) {
+        *error = std::string("Could not create the thread hand-off: ") + SDL_GetError();
         return false;
     }
     return true;
@@ -100,10 +115,21 @@ IWindow* SdlApplication::CreateMainWindow(const char* caption, int clientWidth, 
 
 void SdlApplication::Run()
 {
-    SDL_Event event;
+    uint32_t nextPump = SDL_GetTicks();
     while (!terminated_.load()) {
-        if (!SDL_WaitEvent(&event)) break;
-        Dispatch(event);
+        // One request per round, so a busy worker cannot starve the input.
+        bool ranRequest = RunOneRequest();
+        uint32_t now = SDL_GetTicks();
+        if (static_cast<int32_t>(now - nextPump) >= 0) {
+            SDL_PumpEvents();
+            nextPump = now + kPumpIntervalMs;
+        }
+        SDL_Event event;
+        while (!terminated_.load() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+            Dispatch(event);
+        if (ranRequest || terminated_.load()) continue;
+        int32_t wait = static_cast<int32_t>(nextPump - SDL_GetTicks());
+        if (wait > 0) SDL_SemWaitTimeout(sync_->wake, static_cast<uint32_t>(wait));
     }
     CloseSync();
 }
@@ -112,16 +138,12 @@ void SdlApplication::Terminate()
 {
     terminated_.store(true);
     CloseSync();
-    SDL_Event wake{};
-    wake.type = wakeEvent_;
-    SDL_PushEvent(&wake);
+    if (sync_ && sync_->wake) SDL_SemPost(sync_->wake);
 }
 
 void SdlApplication::Dispatch(const SDL_Event& event)
 {
-    if (event.type == syncEvent_) {
-        RunRequest(static_cast<SyncRequest*>(event.user.data1));
-    } else if (event.type == repaintEvent_) {
+    if (event.type == repaintEvent_) {
         if (window_) window_->HandleRepaint();
     } else if (event.type == SDL_QUIT) {
         // SDL sends this on SIGINT and SIGTERM (the window's own close
@@ -132,15 +154,16 @@ void SdlApplication::Dispatch(const SDL_Event& event)
     }
 }
 
-void SdlApplication::RunRequest(SyncRequest* request)
+bool SdlApplication::RunOneRequest()
 {
     SDL_LockMutex(sync_->mutex);
-    bool listed = sync_->Remove(request);
+    SyncRequest* request = sync_->Take();
     SDL_UnlockMutex(sync_->mutex);
-    if (!listed) return;
+    if (!request) return false;
     request->fn();
     request->ran = true;
     SDL_SemPost(request->done);  // the worker may free the request from here on
+    return true;
 }
 
 void SdlApplication::CloseSync()
@@ -148,8 +171,7 @@ void SdlApplication::CloseSync()
     if (!sync_ || !sync_->mutex) return;
     SDL_LockMutex(sync_->mutex);
     sync_->closed = true;
-    while (SyncRequest* request = sync_->pending) {
-        sync_->pending = request->next;
+    while (SyncRequest* request = sync_->Take()) {
         request->ran = false;
         SDL_SemPost(request->done);
     }
@@ -174,19 +196,9 @@ bool SdlApplication::Synchronize(void (*fn)())
         SDL_UnlockMutex(sync_->mutex);
         return false;
     }
-    request.next = sync_->pending;
-    sync_->pending = &request;
-    SDL_Event event{};
-    event.type = syncEvent_;
-    event.user.data1 = &request;
-    // Pushed under the lock so that no request enters the queue after the
-    // list has been closed.
-    if (SDL_PushEvent(&event) != 1) {
-        sync_->Remove(&request);
-        SDL_UnlockMutex(sync_->mutex);
-        return false;
-    }
+    sync_->Append(&request);
     SDL_UnlockMutex(sync_->mutex);
+    SDL_SemPost(sync_->wake);
     SDL_SemWait(done);
     return request.ran;
 }

@@ -42,7 +42,7 @@ private:
     struct SyncRequest;
     struct SyncState;
     void Dispatch(const SDL_Event& event);
-    void RunRequest(SyncRequest* request);
+    bool RunOneRequest();
     void CloseSync();
 
     SdlPresentMode mode_;
@@ -50,8 +50,6 @@ private:
     std::unique_ptr<SdlWindow> window_;
     std::atomic<bool> terminated_{false};
     SDL_threadID mainThread_ = 0;
-    uint32_t syncEvent_ = 0;     // a worker's request to run a function
-    uint32_t wakeEvent_ = 0;     // only wakes the loop (after Terminate)
     uint32_t repaintEvent_ = 0;  // the window asks to be presented and painted
     // Outlives this object on purpose: the step thread is never joined and
     // may still call Synchronize while the process is ending.
