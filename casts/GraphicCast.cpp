@@ -84,6 +84,17 @@ void BuildMatte(const DibBitmap& image, DibBitmap& mask, int32_t bytesPerPixel, 
     TrackedFree(state);
 }
 
+// The first flagged position and one past the last; some flag is set.
+void FlaggedSpan(const uint8_t* flags, int32_t count, int32_t& first, int32_t& end)
+{
+    first = 0;
+    while (!flags[first])
+        ++first;
+    end = count;
+    while (!flags[end - 1])
+        --end;
+}
+
 // Blackens the picture's transparent pixels (not for text, whose picture is
 // redrawn by each draw) and returns the box of its opaque pixels, or the
 // full rectangle when there are none.
@@ -114,21 +125,8 @@ TRect CropToOpaque(DibBitmap& image, const DibBitmap& mask, bool keepImage, cons
     }
     TRect bounds = full;
     if (any) {
-        int32_t first = 0, last = w - 1;
-        while (!columns[first])
-            ++first;
-        while (!columns[last])
-            --last;
-        bounds.Left = first;
-        bounds.Right = last + 1;
-        first = 0;
-        last = h - 1;
-        while (!rows[first])
-            ++first;
-        while (!rows[last])
-            --last;
-        bounds.Top = first;
-        bounds.Bottom = last + 1;
+        FlaggedSpan(columns, w, bounds.Left, bounds.Right);
+        FlaggedSpan(rows, h, bounds.Top, bounds.Bottom);
     }
     TrackedFree(flags);
     return bounds;
