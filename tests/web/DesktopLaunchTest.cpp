@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "tests/web/LaunchFixture.h"
 
 namespace {
@@ -12,6 +14,8 @@ struct ExecCase {
     const char* exec;  // as written in the file
     Args expected;     // empty: rejected
 };
+
+void PrintTo(const ExecCase& c, std::ostream* os) { *os << IdentifierLabel(c.exec); }
 
 class ExecLineTest : public ::testing::TestWithParam<ExecCase> {};
 

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -114,4 +115,11 @@ int ChildProcesses()
         if (parent == self) ++count;
     }
     return count;
+}
+
+std::string IdentifierLabel(const char* text)
+{
+    std::string label;
+    for (const char* p = text; *p; ++p) label += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return label.empty() ? "empty" : label;
 }

@@ -30,5 +30,8 @@ private:
     std::map<std::string, std::optional<std::string>> saved_;
 };
 
+// `text` reduced to letters, digits and '_', for parameterised test names.
+std::string IdentifierLabel(const char* text);
+
 // Child processes of this one, running or ended and not yet reaped.
 int ChildProcesses();

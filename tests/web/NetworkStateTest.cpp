@@ -18,10 +18,13 @@ const char* const kV6LoopbackReject =
     "00000000000000000000000000000000 ffffffff 00000001 00000000 00200200       lo\n";
 
 struct RouteCase {
+    const char* label;
     bool ipv6;
     std::string table;
     bool hasDefault;
 };
+
+void PrintTo(const RouteCase& c, std::ostream* os) { *os << c.label; }
 
 class RouteTableTest : public ::testing::TestWithParam<RouteCase> {};
 
@@ -41,18 +44,18 @@ TEST_P(RouteTableTest, FindsOnlyUsableDefaultRoutes)
 INSTANTIATE_TEST_SUITE_P(
     Tables, RouteTableTest,
     ::testing::Values(
-        RouteCase{false, std::string(kV4Header) + "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n", true},
-        RouteCase{false, std::string(kV4Header) + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", false},
-        RouteCase{false, std::string(kV4Header) + "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n", false},
-        RouteCase{false, std::string(kV4Header) + "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n", false},
-        RouteCase{false, kV4Header, false},
-        RouteCase{true, kV6LoopbackReject, false},
-        RouteCase{true,
+        RouteCase{"v4_default_via_eth0", false, std::string(kV4Header) + "eth0\t00000000\t010200C0\t0003\t0\t0\t0\t00000000\t0\t0\t0\n", true},
+        RouteCase{"v4_subnet_only", false, std::string(kV4Header) + "eth0\t000200C0\t00000000\t0001\t0\t0\t0\t00FFFFFF\t0\t0\t0\n", false},
+        RouteCase{"v4_default_on_lo", false, std::string(kV4Header) + "lo\t00000000\t00000000\t0001\t0\t0\t0\t00000000\t0\t0\t0\n", false},
+        RouteCase{"v4_default_not_up", false, std::string(kV4Header) + "eth0\t00000000\t010200C0\t0002\t0\t0\t0\t00000000\t0\t0\t0\n", false},
+        RouteCase{"v4_header_only", false, kV4Header, false},
+        RouteCase{"v6_lo_reject_only", true, kV6LoopbackReject, false},
+        RouteCase{"v6_default_via_eth0", true,
                   std::string(kV6LoopbackReject) +
                       "00000000000000000000000000000000 00 00000000000000000000000000000000 00 "
                       "fd000000000000000000000000000001 00000400 00000002 00000000 00000003     eth0\n",
                   true},
-        RouteCase{true,
+        RouteCase{"v6_prefix_only", true,
                   "fd000000000000000000000000000000 40 00000000000000000000000000000000 00 "
                   "00000000000000000000000000000000 00000100 00000001 00000000 00000001     eth0\n",
                   false}));

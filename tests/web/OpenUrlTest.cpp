@@ -35,6 +35,8 @@ struct FallbackCase {
     const char* after;   // arguments after it
 };
 
+void PrintTo(const FallbackCase& c, std::ostream* os) { *os << IdentifierLabel(c.exec); }
+
 class FallbackTest : public LaunchTest, public ::testing::WithParamInterface<FallbackCase> {};
 
 Args Split(const char* list)

@@ -275,6 +275,11 @@ struct RequestCase {
     const char* expected;  // null: does not fit
 };
 
+void PrintTo(const RequestCase& c, std::ostream* os)
+{
+    *os << "host_" << std::strlen(c.host) << "_path_" << std::strlen(c.path) << "_number_" << c.number;
+}
+
 class FormatTrackRequestTest : public ::testing::TestWithParam<RequestCase> {};
 
 TEST_P(FormatTrackRequestTest, BuildsTheSingleLine)
