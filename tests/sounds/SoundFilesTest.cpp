@@ -1,0 +1,174 @@
+// The generated sound files as the game and the packer receive them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "tests/sounds/WaveCheck.h"
+
+namespace {
+
+using soundcheck::ExpectedSounds;
+using soundcheck::ParsedWave;
+
+constexpr uint32_t kRate = 11025;
+// Every peak lies in this band, and no two differ by more than kMaxSpreadDb.
+constexpr double kLoudestDb = -0.5;
+constexpr double kQuietestDb = -5.0;
+constexpr double kMaxSpreadDb = 4.0;
+
+std::string PathOf(const std::string& name)
+{
+    return std::string(LILY_SOUND_DIR) + "/" + name + ".wav";
+}
+
+ParsedWave Load(const std::string& name)
+{
+    return soundcheck::ParseWave(soundcheck::ReadFile(PathOf(name)));
+}
+
+int PeakDeviation(const std::vector<uint8_t>& data)
+{
+    int peak = 0;
+    for (uint8_t v : data)
+        peak = std::max(peak, std::abs(v - 128));
+    return peak;
+}
+
+double PeakDb(const std::vector<uint8_t>& data)
+{
+    return 20 * std::log10(std::max(PeakDeviation(data), 1) / 127.0);
+}
+
+class EachSound : public ::testing::TestWithParam<soundcheck::Expected> {
+protected:
+    void SetUp() override
+    {
+        wave = Load(GetParam().name);
+        ASSERT_EQ(wave.error, "") << GetParam().name;
+    }
+    ParsedWave wave;
+};
+
+TEST_P(EachSound, IsCanonicalEightBitMonoPcm)
+{
+    EXPECT_EQ(wave.riffLength, wave.file.size() - 8);
+    ASSERT_FALSE(wave.chunks.empty());
+    EXPECT_EQ(wave.chunks.front().id, "fmt ");
+    EXPECT_EQ(wave.formatLength, 16u);
+    EXPECT_EQ(wave.formatTag, 1);
+    EXPECT_EQ(wave.channels, 1);
+    EXPECT_EQ(wave.rate, kRate);
+    EXPECT_EQ(wave.byteRate, kRate);
+    EXPECT_EQ(wave.blockAlign, 1);
+    EXPECT_EQ(wave.bits, 8);
+    EXPECT_EQ(wave.chunks.back().id, "data");
+    // The loader slides over at most 100 bytes between the format and the
+    // samples' tag.
+    const auto& data = wave.chunks.back();
+    EXPECT_LE(data.offset - (wave.chunks.front().offset + 8 + 16), 100u);
+}
+
+TEST_P(EachSound, LastsAsLongAsItsMoment)
+{
+    const auto& expected = GetParam();
+    const uint32_t ms = static_cast<uint32_t>(wave.data.size() * 1000 / kRate);
+    EXPECT_GE(ms, expected.minMs);
+    EXPECT_LE(ms, expected.maxMs);
+    if (expected.exactBytes) {
+        EXPECT_EQ(wave.data.size(), expected.exactBytes);
+    }
+}
+
+TEST_P(EachSound, IsNotClippedAndSitsAtTheCommonLevel)
+{
+    EXPECT_GE(*std::min_element(wave.data.begin(), wave.data.end()), 1);
+    EXPECT_LE(*std::max_element(wave.data.begin(), wave.data.end()), 254);
+    EXPECT_LE(PeakDb(wave.data), kLoudestDb);
+    EXPECT_GE(PeakDb(wave.data), kQuietestDb);
+}
+
+TEST_P(EachSound, StartsAtOnceAndEndsWithoutAClick)
+{
+    const auto& d = wave.data;
+    // Silence (the midpoint) at both ends, so starting or cutting the sound
+    // makes no click.
+    EXPECT_NEAR(d.front(), 128, 1);
+    EXPECT_NEAR(d.back(), 128, 1);
+    // Punchy: clearly audible within 25 ms (a spoken "h" takes a little while).
+    auto audible = [](uint8_t v) { return std::abs(v - 128) > 6; };
+    const size_t first = static_cast<size_t>(std::find_if(d.begin(), d.end(), audible) - d.begin());
+    EXPECT_LT(first, kRate * 25 / 1000) << "samples before the sound starts";
+    // No silent tail, except where a loop ends on a rest.
+    if (!GetParam().loop) {
+        auto sounding = [](uint8_t v) { return std::abs(v - 128) > 1; };
+        const size_t last = static_cast<size_t>(std::find_if(d.rbegin(), d.rend(), sounding) - d.rbegin());
+        EXPECT_LT(last, kRate * 30 / 1000) << "samples of silence at the end";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sounds, EachSound, ::testing::ValuesIn(ExpectedSounds()), soundcheck::ByName());
+
+TEST(SoundSet, HoldsExactlyTheGameSounds)
+{
+    size_t waves = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(LILY_SOUND_DIR))
+        waves += entry.path().extension() == ".wav";
+    EXPECT_EQ(waves, ExpectedSounds().size());
+    for (const auto& expected : ExpectedSounds())
+        EXPECT_TRUE(std::filesystem::exists(PathOf(expected.name))) << expected.name;
+}
+
+TEST(SoundSet, ExactlyOneSoundCarriesATwelveByteChunkBeforeItsSamples)
+{
+    int carriers = 0;
+    for (const auto& expected : ExpectedSounds()) {
+        ParsedWave w = Load(expected.name);
+        ASSERT_EQ(w.error, "") << expected.name;
+        ASSERT_GE(w.chunks.size(), 2u);
+        if (w.chunks.size() == 2)
+            continue;
+        ++carriers;
+        ASSERT_EQ(w.chunks.size(), 3u) << expected.name;
+        EXPECT_EQ(w.chunks[1].length, 4u) << "8-byte header + 4 bytes = 12";
+        EXPECT_EQ(w.chunks[1].offset, w.chunks[0].offset + 8 + 16);
+        EXPECT_EQ(w.chunks[2].offset, w.chunks[1].offset + 12);
+    }
+    EXPECT_EQ(carriers, 1);
+}
+
+TEST(SoundSet, PeakLevelsAreWithinAFewDecibelsOfEachOther)
+{
+    double loudest = -100, quietest = 0;
+    for (const auto& expected : ExpectedSounds()) {
+        double db = PeakDb(Load(expected.name).data);
+        loudest = std::max(loudest, db);
+        quietest = std::min(quietest, db);
+    }
+    EXPECT_LE(loudest - quietest, kMaxSpreadDb);
+}
+
+TEST(SoundSet, TheDanceTuneLoopsWithoutAJump)
+{
+    const auto data = Load("Toga").data;
+    ASSERT_GT(data.size(), 2u);
+    // Played again from the start, the last sample is followed by the first.
+    EXPECT_LE(std::abs(data.back() - data.front()), 2);
+    // Around the seam the wave moves no faster than the music itself does
+    // almost everywhere (99 % of its steps).
+    std::vector<int> steps;
+    for (size_t i = 1; i < data.size(); ++i)
+        steps.push_back(std::abs(data[i] - data[i - 1]));
+    std::sort(steps.begin(), steps.end());
+    const int typical = steps[steps.size() * 99 / 100];
+    for (size_t i = 1; i <= 8; ++i) {
+        EXPECT_LE(std::abs(data[i] - data[i - 1]), typical) << "after the seam, sample " << i;
+        const size_t j = data.size() - i;
+        EXPECT_LE(std::abs(data[j] - data[j - 1]), typical) << "before the seam, sample -" << i;
+    }
+}
+
+}  // namespace
