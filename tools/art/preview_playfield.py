@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Composes a rough 800 x 600 still of the play field from rendered PNGs.
 
-Usage: preview_playfield.py PNG_DIR OUT.png [scene]
+Usage: preview_playfield.py PICTURE_DIR OUT.png
+PICTURE_DIR holds PNGs from render.sh or the packer's BMPs.
 Each sprite is placed with its canvas centre on its position (the
 registration point), in the game's drawing order, with alpha cut at half
-as the packer does.  Mirrored pictures (names ending in RX) are flopped.
+as the packer does (BMPs: white is transparent).  Mirrored pictures (names ending in RX) are flopped.
 """
 
 import os
@@ -55,11 +56,17 @@ def compose(png_dir, out, items):
     for name, x, y in items:
         base, flop = (name[:-2], True) if name.endswith("RX") else (name, False)
         png = os.path.join(png_dir, base + ".png")
-        if not os.path.exists(png):
+        bmp = os.path.join(png_dir, base + ".bmp")
+        if os.path.exists(bmp):
+            # Packed pictures: white is the transparent colour.
+            png, cut = bmp, ["-alpha", "set", "-fuzz", "0", "-transparent", "#ffffff"]
+        elif os.path.exists(png):
+            cut = ["-alpha", "set", "-channel", "A", "-threshold", "50%", "+channel"]
+        else:
             print("missing", base, file=sys.stderr)
             continue
         w, h = map(int, subprocess.check_output(["identify", "-format", "%w %h", png]).split())
-        args += ["(", png, "-alpha", "set", "-channel", "A", "-threshold", "50%", "+channel"]
+        args += ["(", png] + cut
         if flop:
             args.append("-flop")
         args += [")", "-geometry", f"{x - w // 2:+d}{y - h // 2:+d}", "-composite"]
