@@ -115,9 +115,7 @@ def title_decor():
     # a water lily on its pad at the left, a bull's-eye pad at the right
     out += lily_pad(205, 224, 52, 16, sw=2.5, notch=0.6, angle=-60)
     out += water_lily(205, 216, 30)
-    out += lily_pad(596, 236, 50, 16, sw=2.5, notch=0.5, angle=-120)
-    out += ellipse(596, 236, 17, 5.5, RED, INK, 2)
-    out += ellipse(596, 236, 7, 2.5, YELLOW, None)
+    out += mini_target(596, 236, 50, 16)
     out += line(620, 234, 620, 184, INK, 3)
     out += path("M620,186 L652,194 L620,204 Z", RED, INK, 2)
     out += text(632, 199, "100", 9, WHITE)
@@ -125,7 +123,7 @@ def title_decor():
     out += path("M534,122 Q534,108 548,108 L640,108 Q654,108 654,122 L654,142 Q654,156 640,156 "
                 "L560,156 L540,170 L546,156 Q534,156 534,142 Z", WHITE, INK, 2.5)
     out += text(594, 139, fits("Fling me!", 17, 112), 17, RED_D)
-    out += text(400, 388, fits("Fling the frogs onto the lily pad!", 20, 500), 20, GREEN_DD)
+    out += text(400, 388, fits("Fling the frogs onto the target!", 20, 500), 20, GREEN_DD)
     out += text(400, 414, fits("Press PLAY to start, or RULES to learn how.", 14, 500), 14, GREY_D)
     out += text(400, 436, "\u00a9 1999 Zubwick Pond Games", 12, GREY_D)
     return out
@@ -180,9 +178,17 @@ def icon_key(cx, cy):
             + rect(cx - 11, cy + 3, 22, 3, GREY, 1.5, stroke=None))
 
 
+def mini_target(cx, cy, rx, ry):
+    """The floating target of the pond, small: red and white rings, yellow middle."""
+    out = ellipse(cx, cy + ry * 0.35, rx, ry, RED_D, INK, 2.5)
+    out += ellipse(cx, cy, rx, ry, RED, INK, 2.5)
+    for k, fill in ((0.75, WHITE), (0.5, RED), (0.25, YELLOW)):
+        out += ellipse(cx, cy, rx * k, ry * k, fill, None)
+    return out
+
+
 def icon_pad(cx, cy):
-    return (lily_pad(cx, cy, 16, 8, sw=2, notch=0.6, angle=-60)
-            + ellipse(cx, cy, 6, 3, RED, INK, 1.5))
+    return mini_target(cx, cy, 16, 7)
 
 
 def icon_hazard(cx, cy):
@@ -195,7 +201,7 @@ RULES = [
     (icon_gauge, ["The slider runs up and down the gauge on the left."]),
     (icon_key, ["Stop it with SPACE, ENTER or a click to fling a frog.",
                 "The higher the slider stops, the farther it flies."]),
-    (icon_pad, ["A frog on the lily pad scores 25 points.",
+    (icon_pad, ["A frog that lands on the target scores 25 points.",
                 "Its middle third is a bull's-eye: 100 points!"]),
     (lambda x, y: frog_face(x, y + 4, 0.5, look=(1, 0)),
      ["Ten frogs make a round. Two bull's-eyes in a",
@@ -255,7 +261,7 @@ def hints():
     w, h = 200, 110
     b = bubble(2, 2, 196, 90, [(88, 90), (99, 108), (112, 90)])
     b += text(100, 20, fits("WHAT SCORES", 13, 180), 13, RED_D)
-    b += lines(100, 38, ["Lily pad: 25 points", "Middle third: 100!"], 14, 17, INK, width=184)
+    b += lines(100, 38, ["On the target: 25", "Middle third: 100!"], 14, 17, INK, width=184)
     b += lines(100, 72, ["Two bull's-eyes a round", "take you to the next."], 12, 14, GREEN_DD,
                width=184)
     write("Hint2", w, h, b, "hint pointing down at the target; mask mode 1")
