@@ -118,9 +118,10 @@ bool ChooseFace(FcConfig* config, const std::string& family, int weight, FaceCho
         FcChar8* name = nullptr;
         FcChar8* file = nullptr;
         FcBool embolden = FcFalse;
-        if (FcPatternGetString(match, FC_FAMILY, 0, &name) == FcResultMatch &&
-            family == reinterpret_cast<const char*>(name) &&
-            FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+        bool sameFamily = false;
+        for (int i = 0; !sameFamily && FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+            sameFamily = strcasecmp(family.c_str(), reinterpret_cast<const char*>(name)) == 0;
+        if (sameFamily && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
             out->file = reinterpret_cast<const char*>(file);
             FcPatternGetInteger(match, FC_INDEX, 0, &out->index);
             if (FcPatternGetBool(match, FC_EMBOLDEN, 0, &embolden) == FcResultMatch)
