@@ -11,20 +11,39 @@ import math
 from pf_common import *  # noqa: F401,F403 (colours and helpers)
 
 
+# Sky blues taken from the game palette so that quantising keeps them; the
+# steps between them are ordered dithers (25, 50, 75 %) instead of bands.
+SKY_STEPS = ["#4981f2", "#49baf2", "#80d4ff", "#b2e5ff", "#d9f2ff"]
+
+
+def dither(pid, under, over, level):
+    """A 2 x 2 ordered pattern: `level` quarters of `over` on `under`."""
+    cells = [(0, 0), (1, 1), (1, 0), (0, 1)][:level]
+    dots = "".join(f'<rect x="{x}" y="{y}" width="1" height="1" fill="{over}"/>' for x, y in cells)
+    return (f'<pattern id="{pid}" width="2" height="2" patternUnits="userSpaceOnUse">'
+            f'<rect width="2" height="2" fill="{under}"/>{dots}</pattern>')
+
+
 def sky():
-    # 40 x 600, tiled 20 times; the only gradient in the play field.
-    body = (
-        '<defs><linearGradient id="sky" x1="0" y1="0" x2="0" y2="1">'
-        f'<stop offset="0" stop-color="{SKY_TOP}"/>'
-        '<stop offset="0.55" stop-color="#80bdf0"/>'
-        f'<stop offset="1" stop-color="{SKY_BOTTOM}"/>'
-        '</linearGradient></defs>'
-        '<rect x="0" y="0" width="40" height="470" fill="url(#sky)"/>'
-        # A far bank behind the weeds, flat so that it tiles.
-        f'<rect x="0" y="470" width="40" height="130" fill="#8fcf7a"/>'
-        f'<rect x="0" y="470" width="40" height="3" fill="#6fb45e"/>'
-        f'<rect x="0" y="500" width="40" height="100" fill="#78bb66"/>'
-    )
+    # 40 x 600, tiled 20 times; the bank below y 470 hides behind weeds and water.
+    defs, rects = [], []
+    band, blend = 70, 8
+    y = 0
+    for i, colour in enumerate(SKY_STEPS):
+        height = band if i < len(SKY_STEPS) - 1 else 470 - y
+        rects.append(f'<rect x="0" y="{y}" width="40" height="{height}" fill="{colour}"/>')
+        y += height
+        if i < len(SKY_STEPS) - 1:
+            for level in (1, 2, 3):
+                pid = f"d{i}{level}"
+                defs.append(dither(pid, colour, SKY_STEPS[i + 1], level))
+                rects.append(f'<rect x="0" y="{y}" width="40" height="{blend}" fill="url(#{pid})"/>')
+                y += blend
+    body = (f'<defs>{"".join(defs)}</defs><g shape-rendering="crispEdges">{"".join(rects)}'
+            # A far bank behind the weeds, flat so that it tiles.
+            f'<rect x="0" y="470" width="40" height="130" fill="#8fcf7a"/>'
+            f'<rect x="0" y="470" width="40" height="3" fill="#6fb45e"/>'
+            f'<rect x="0" y="500" width="40" height="100" fill="#78bb66"/></g>')
     write("SkyGradient", 40, 600, body)
 
 
