@@ -207,8 +207,10 @@ Signal Splash(const Voices&)
 // The frog lands on the wooden target (and Santa lands anywhere): a thud.
 Signal DoorSlam(const Voices&)
 {
-    Signal s = Thump(190, 85, 0.035);
-    Mix(s, Knock(330, 0.02, 21), 0, 1.0);
+    Signal s = Thump(170, 85, 0.025);
+    Mix(s, Knock(330, 0.025, 21), 0, 1.6);
+    Mix(s, Knock(210, 0.035, 24), 0, 1.2);  // the hollow body of the float
+    Mix(s, Hiss(0.03, 25, 1200, 1.5, Hit(0.0005, 0.006)), 0, 0.8);
     Mix(s, Rustle(0.02, 22, 2500, Hit(0.0003, 0.006)), 0, 0.6);
     Mix(s, Knock(520, 0.01, 23), 0.085, 0.2);  // the rattle after
     return s;
