@@ -22,15 +22,16 @@ if ! command -v clang++ > /dev/null; then
     exit 77
 fi
 
+mkdir -p "$out"
 sanitize="-fsanitize=address,undefined -fno-sanitize-recover=undefined -fsanitize=fuzzer-no-link"
 sanitize="$sanitize -Wno-unknown-warning-option"
 cmake -S "$root" -B "$out" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DLILYFLING_FUZZ=ON -DLILYFLING_TESTS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_FLAGS="$sanitize" -DCMAKE_CXX_FLAGS="$sanitize" \
-    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > "$out.configure.log" 2>&1 ||
-    { cat "$out.configure.log"; exit 1; }
-cmake --build "$out" -j2 --target "${targets[@]}" > "$out.build.log" 2>&1 ||
-    { tail -60 "$out.build.log"; exit 1; }
+    -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=address,undefined" > "$out/configure.log" 2>&1 ||
+    { cat "$out/configure.log"; exit 1; }
+cmake --build "$out" -j2 --target "${targets[@]}" > "$out/build.log" 2>&1 ||
+    { tail -60 "$out/build.log"; exit 1; }
 
 # Seeds: the fixture's packed file behind its cast file (u32 length first),
 # and the two parameter files.

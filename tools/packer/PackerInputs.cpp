@@ -54,6 +54,12 @@ bool ReadQuoted(const std::string& line, size_t& pos, std::string& out)
     return true;
 }
 
+std::string Lower(std::string s)
+{
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 }  // namespace
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b)
@@ -182,4 +188,51 @@ std::vector<LayoutRecord> ReadLayout(const std::string& path, const std::string&
         records.push_back(r);
     }
     return records;
+}
+PictureModes::PictureModes(const std::vector<ListedPicture>& pictures)
+    : Modes(pictures.size(), -1), Sources(pictures.size())
+{
+    for (size_t i = 0; i < pictures.size(); ++i) Index[Lower(pictures[i].baseName)] = i;
+}
+
+void PictureModes::Apply(const std::vector<LayoutRecord>& records)
+{
+    std::vector<bool> listed(Modes.size(), false);
+    for (const LayoutRecord& r : records) {
+        for (const std::string& name : r.pictures) {
+            const size_t i = Find(name, r.where);
+            listed[i] = true;
+            Set(i, r);
+        }
+    }
+    for (const LayoutRecord& r : records) {
+        auto it = Index.find(Lower(r.sprite));
+        if (it != Index.end() && !listed[it->second]) Set(it->second, r);
+    }
+}
+
+size_t PictureModes::Find(std::string name, const std::string& where) const
+{
+    while (!name.empty() && (name[0] == '%' || name[0] == '$')) name.erase(0, 1);
+    if (name.size() > 4 && Lower(name.substr(name.size() - 4)) == ".bmp") name.resize(name.size() - 4);
+    auto it = Index.find(Lower(name));
+    // A mirrored cast's name (...RX, ...RY, ...RXY) stands for its picture.
+    for (const std::string suffix : {"rxy", "rx", "ry"}) {
+        if (it == Index.end() && name.size() > suffix.size() && Lower(name).ends_with(suffix)) {
+            it = Index.find(Lower(name.substr(0, name.size() - suffix.size())));
+        }
+    }
+    if (it == Index.end()) throw PackerError(where + ": no picture \"" + name + "\" in the picture list");
+    return it->second;
+}
+
+void PictureModes::Set(size_t i, const LayoutRecord& r)
+{
+    if (Modes[i] >= 0 && Modes[i] != r.mask) {
+        throw PackerError(r.where + ": sprite \"" + r.sprite + "\" gives a picture mask mode " +
+                          std::to_string(r.mask) + " but " + Sources[i] + " gave it " + std::to_string(Modes[i]) +
+                          "; a shared picture needs one mode");
+    }
+    if (Modes[i] < 0) Sources[i] = r.where;
+    Modes[i] = r.mask;
 }

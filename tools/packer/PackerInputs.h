@@ -2,6 +2,7 @@
 // The packer's text inputs: the picture and sound lists, the palette and the
 // scene layout files. Every reader throws PackerError with file and line.
 #include <array>
+#include <map>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -44,3 +45,25 @@ std::vector<Rgb> ReadPalette(const std::string& path);
 std::vector<LayoutRecord> ReadLayout(const std::string& path, const std::string& scene);
 
 bool SameNameIgnoringCase(const std::string& a, const std::string& b);
+
+// Mask mode of every listed picture, from the layout records that name it:
+// first the pictures a record lists, then, for pictures no record lists, a
+// record whose sprite has the picture's name. Two modes for one picture are
+// an error: the scene that starts later would re-mask it.
+class PictureModes {
+public:
+    explicit PictureModes(const std::vector<ListedPicture>& pictures);
+    void Apply(const std::vector<LayoutRecord>& records);
+    // Pictures no record names are cropped like masked ones (mode 2): for a
+    // picture without transparent pixels that keeps it whole anyway.
+    int Mode(size_t i) const { return Modes[i] < 0 ? 2 : Modes[i]; }
+    bool Named(size_t i) const { return Modes[i] >= 0; }
+
+private:
+    size_t Find(std::string name, const std::string& where) const;
+    void Set(size_t i, const LayoutRecord& r);
+
+    std::map<std::string, size_t> Index;
+    std::vector<int> Modes;
+    std::vector<std::string> Sources;
+};
