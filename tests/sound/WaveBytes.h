@@ -6,13 +6,20 @@
 
 struct WaveLayout {
     uint32_t dataSize = 0;
-    uint8_t seed = 0;             // first sample; each next one adds 3
+    uint8_t seed = 0;             // picks the samples
     uint32_t formatBytes = 16;    // length of the "fmt " chunk (16 for PCM)
     uint32_t extraChunkBytes = 0; // payload of a "LIST" chunk between "fmt " and "data"; 0 = none
     uint32_t bytesPerSecond = 11025;
 };
 
-inline uint8_t WaveSample(const WaveLayout& layout, uint32_t i) { return uint8_t(layout.seed + 3 * i); }
+// Noise of its own for each seed, so that no sound's samples turn up inside
+// another's and a sound can be found in an output stream.
+inline uint8_t WaveSample(const WaveLayout& layout, uint32_t i)
+{
+    uint32_t x = (i + 1) * 2654435761u + uint32_t(layout.seed) * 0x9E3779B9u;
+    x ^= x >> 15;
+    return uint8_t(x >> 8);
+}
 
 inline std::vector<uint8_t> MakeWave(const WaveLayout& layout)
 {
