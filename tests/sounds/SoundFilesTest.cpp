@@ -98,6 +98,7 @@ TEST_P(EachSound, StartsAtOnceAndEndsWithoutAClick)
     // makes no click.
     EXPECT_NEAR(d.front(), 128, 1);
     EXPECT_NEAR(d.back(), 128, 1);
+    EXPECT_NEAR(d[d.size() - 2], 128, 4) << "the sound must fade out, not stop mid-wave";
     // Punchy: clearly audible within 25 ms (a spoken "h" takes a little while).
     auto audible = [](uint8_t v) { return std::abs(v - 128) > 6; };
     const size_t first = static_cast<size_t>(std::find_if(d.begin(), d.end(), audible) - d.begin());
@@ -157,18 +158,12 @@ TEST(SoundSet, TheDanceTuneLoopsWithoutAJump)
     ASSERT_GT(data.size(), 2u);
     // Played again from the start, the last sample is followed by the first.
     EXPECT_LE(std::abs(data.back() - data.front()), 2);
-    // Around the seam the wave moves no faster than the music itself does
-    // almost everywhere (99 % of its steps).
-    std::vector<int> steps;
-    for (size_t i = 1; i < data.size(); ++i)
-        steps.push_back(std::abs(data[i] - data[i - 1]));
-    std::sort(steps.begin(), steps.end());
-    const int typical = steps[steps.size() * 99 / 100];
-    for (size_t i = 1; i <= 8; ++i) {
-        EXPECT_LE(std::abs(data[i] - data[i - 1]), typical) << "after the seam, sample " << i;
-        const size_t j = data.size() - i;
-        EXPECT_LE(std::abs(data[j] - data[j - 1]), typical) << "before the seam, sample -" << i;
-    }
+    // The tune dies away before its end and starts again from silence, so
+    // the repeat joins silence to silence whatever phase the notes had.
+    const size_t tail = kRate * 5 / 1000;
+    for (size_t i = data.size() - tail; i < data.size(); ++i)
+        EXPECT_NEAR(data[i], 128, 3) << "sample " << i << " of " << data.size();
+    EXPECT_NEAR(data.front(), 128, 1);
 }
 
 }  // namespace
