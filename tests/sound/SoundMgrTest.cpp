@@ -14,6 +14,8 @@
 #include "platform/headless/Headless.h"
 #include "sound/SoundMgr.h"
 #include "sprites/Sprite.h"
+#include "stage/Scene.h"
+#include "stage/Stage.h"
 #include "tests/support/Fatal.h"
 
 namespace {
@@ -375,6 +377,33 @@ TEST_F(SoundMgrTest, SerialNumbersStartAtOneAndNameTheFinishedRequest)
     mgr->PollSound();
     EXPECT_EQ(mgr->DoneSerial.load(), 0);
     EXPECT_EQ(mgr->Queue[0].Serial.load(), 2);
+}
+
+// The stage a sprite belongs to decides which scene its callback is given:
+// the one current when the sound ends, seen at the stage's next step.
+TScene* gCallbackScene = nullptr;
+void RecordScene(TScene* scene, TGraphicSprite*) { gCallbackScene = scene; }
+
+TEST(SoundMgrOnAStage, TheCallbackGetsTheSceneCurrentWhenTheSoundEnds)
+{
+    HeadlessPlatform platform;
+    PackedSounds packed;
+    TStage stage(platform.app.CreateMainWindow("Sound", 800, 600, clBlack), 8, clBlack, false, nullptr, nullptr);
+    TScene first("First", 30, nullptr, nullptr), second("Second", 30, nullptr, nullptr);
+    TGraphicSprite sprite;
+    sprite.Stage = &stage;
+    stage.CurrentScene = &first;
+    TSoundMgr& sounds = *stage.SoundMgr;
+    sounds.RegisterSound("Gulp.wav", false);
+    gCallbackScene = nullptr;
+
+    ASSERT_TRUE(sounds.PlaySoundByName(&first, &sprite, "Gulp.wav", 5, RecordScene));
+    stage.CurrentScene = &second;
+    platform.waveOut.FinishPlaying();
+    EXPECT_EQ(gCallbackScene, nullptr);
+    stage.Animate();
+    EXPECT_EQ(gCallbackScene, &second);
+    SetEngineStage(nullptr);
 }
 
 }  // namespace
