@@ -403,6 +403,9 @@ TEST(SoundMgrOnAStage, TheCallbackGetsTheSceneCurrentWhenTheSoundEnds)
     EXPECT_EQ(gCallbackScene, nullptr);
     stage.Animate();
     EXPECT_EQ(gCallbackScene, &second);
+    // The game never destroys its stage's managers; the test frees its own.
+    delete stage.SoundMgr;
+    stage.SoundMgr = nullptr;
     SetEngineStage(nullptr);
 }
 
