@@ -243,14 +243,14 @@ void TPackedResources::ReadPixelsCropped(DibBitmap* image, TPackedStream* stream
                                          int32_t width, int32_t height, int32_t bitCount, const TRect& full,
                                          const TRect& crop, bool mirrorX, bool mirrorY)
 {
-    const int32_t newWidth = crop.Right - crop.Left;
-    const int32_t newHeight = crop.Bottom - crop.Top;
     const int32_t stride = DibStride(width, bitCount);
     AddToCounter(OriginalBitmapMemory, int64_t{stride} * height);
     // A crop that leaves the picture would copy bytes from outside its rows.
     const bool inside = crop.Left >= 0 && crop.Top >= 0 && crop.Right <= width && crop.Bottom <= height &&
-                        newWidth > 0 && newHeight > 0;
+                        crop.Left < crop.Right && crop.Top < crop.Bottom;
     if (!inside) FatalError("Error reading bitmap image for ", castName);
+    const int32_t newWidth = crop.Right - crop.Left;
+    const int32_t newHeight = crop.Bottom - crop.Top;
     const int32_t newStride = DibStride(newWidth, bitCount);
     AddToCounter(NewBitmapMemory, int64_t{newStride} * newHeight);
     if (newWidth == width && newHeight == height) {

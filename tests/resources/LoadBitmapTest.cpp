@@ -349,7 +349,8 @@ TEST_P(CropOutsideThePicture, IsAReadError)
 INSTANTIATE_TEST_SUITE_P(Cases, CropOutsideThePicture,
                          ::testing::Values(CropCase{"too wide", {0, 0, 11, 4}}, CropCase{"too tall", {0, 0, 10, 5}},
                                            CropCase{"negative left", {-1, 0, 5, 4}},
-                                           CropCase{"empty", {3, 0, 3, 4}}, CropCase{"inverted", {5, 3, 2, 1}}));
+                                           CropCase{"empty", {3, 0, 3, 4}}, CropCase{"inverted", {5, 3, 2, 1}},
+                                           CropCase{"width overflows", {1419869671, 0, -1444426615, 4}}));
 
 TEST_F(BitmapEntryTest, CorruptDeflateDataIsAReadError)
 {
