@@ -139,7 +139,11 @@ void MemoryReport()
 void* TrackedAlloc(size_t size, const char* tag)
 {
     void* block = std::malloc(size ? size : 1);
-    if (block) gStats.bytesAllocated += static_cast<int32_t>(size);
+    // The 32-bit counter wraps (through unsigned arithmetic) instead of overflowing.
+    if (block) {
+        gStats.bytesAllocated =
+            static_cast<int32_t>(static_cast<uint32_t>(gStats.bytesAllocated) + static_cast<uint32_t>(size));
+    }
     SampleMemory();
     if (!block) FatalError("Unable to allocate memory for ", tag);
     return block;
