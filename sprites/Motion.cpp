@@ -99,8 +99,11 @@ TPoint TGraphicSprite::PredictPosition() const
                   Position.Y + Velocity.Y + FallAccumulator / 1000};
 }
 
-void TGraphicSprite::PhysicsStep(TScene* scene, int32_t now)
+void TGraphicSprite::PhysicsStep(TScene*, int32_t now)
 {
+    // The moved and bounds callbacks, like every sprite callback but the
+    // glide's, get the stage's current scene.
+    TScene* current = Stage->CurrentScene;
     MarkUpdate();
     if (InsideX(BoundsRect, Position)) EdgeX = false;
     if (InsideY(BoundsRect, Position)) EdgeY = false;
@@ -115,7 +118,7 @@ void TGraphicSprite::PhysicsStep(TScene* scene, int32_t now)
     Position.X += stepX;
     Position.Y += stepY;
     ClampPointToRect(BoundsRect, Position);
-    if (!(Position == old) && MovedCallback) MovedCallback(scene, this);
+    if (!(Position == old) && MovedCallback) MovedCallback(current, this);
 
     TGraphicCast* cast = Current();
     if (cast) {
@@ -137,11 +140,11 @@ void TGraphicSprite::PhysicsStep(TScene* scene, int32_t now)
 
     if (!EdgeX && !InsideX(BoundsRect, Position) && BoundsCallback) {
         EdgeX = true;
-        BoundsCallback(scene, this);
+        BoundsCallback(current, this);
     }
     if (!EdgeY && !InsideY(BoundsRect, Position) && BoundsCallback) {
         EdgeY = true;
-        BoundsCallback(scene, this);
+        BoundsCallback(current, this);
     }
     MarkUpdate();
     if (LinkedSprite) LinkedSprite->MoveBy(Position.X - old.X, Position.Y - old.Y);

@@ -297,6 +297,53 @@ TEST_F(SpriteTest, GroupsSelectByCaseSensitivePattern)
     EXPECT_FATAL(frogs.Add(sprite), "Too many sprites in group FrogGroup");
 }
 
+TScene* gSceneSeen = nullptr;
+void RecordScene(TScene* scene, TGraphicSprite*) { gSceneSeen = scene; }
+
+// Animate run for a scene other than the current one: the glide callback gets
+// the scene that runs Animate, every other callback the stage's current scene.
+TEST_F(SpriteTest, AnimateCallbacksGetTheCurrentSceneButTheGlideGetsItsCaller)
+{
+    struct Case {
+        const char* what;
+        void (*start)(TGraphicSprite*);
+        bool getsCaller;
+    };
+    const Case cases[] = {
+        {"moved",
+         [](TGraphicSprite* s) {
+             s->StartMotionNoGravity(3, 0, 10, false, false);
+             s->MovedCallback = &RecordScene;
+         },
+         false},
+        {"bounds",
+         [](TGraphicSprite* s) {
+             s->BoundsRect = TRect{0, 0, 101, 600};  // x = 100 is in the right edge band
+             s->StartMotionNoGravity(3, 0, 10, false, false);
+             s->BoundsCallback = &RecordScene;
+         },
+         false},
+        {"sequence",
+         [](TGraphicSprite* s) {
+             int seq = s->StartBuildSequence(1, 1);
+             s->AddSteps(1, 1, 1, 0, 0, 10);
+             s->PlaySequence(seq, &RecordScene);
+         },
+         false},
+        {"glide", [](TGraphicSprite* s) { s->StartGlide(100, 100, 200, 100, 1, 100, &RecordScene, 0); }, true},
+    };
+    TScene* caller = MakeScene("Caller");
+    for (const Case& c : cases) {
+        TGraphicSprite* s = AddSprite(caller, c.what, frames[0], 100, 100);
+        s->AddCastObject(frames[1]);
+        gSceneSeen = nullptr;
+        c.start(s);
+        Advance(20);
+        s->Animate(caller, TickDeadline(0));
+        EXPECT_EQ(gSceneSeen, c.getsCaller ? caller : scene) << c.what;
+    }
+}
+
 class LayoutShiftTest : public EngineTest {};
 
 TEST_F(LayoutShiftTest, SmallScreenMovesSpritesBackByTheExcess)
