@@ -1,5 +1,6 @@
 #include "shell/StringHelpers.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -27,14 +28,21 @@ int MatchPattern(const char* pattern, const char* name)
 
 void FormatDigits(char* buffer, int value, int count, bool suppressLeadingZeros)
 {
-    int divisor = 1;
-    for (int i = 1; i < count; ++i) divisor *= 10;
+    // Past 10 places a 32-bit divisor would overflow (and could wrap to 0);
+    // 64 bits carry 19 places, and any place above those is a leading zero.
+    constexpr int kWidePlaces = 19;
+    int64_t divisor = 1;
+    for (int i = 1; i < count && i < kWidePlaces; ++i) divisor *= 10;
+    int64_t rest = value;
     int written = 0;
     for (int place = 0; place < count; ++place) {
-        int digit = value / divisor;
+        bool aboveWide = count - place > kWidePlaces;
+        int64_t digit = aboveWide ? 0 : rest / divisor;
         if (digit > 9) digit = 9;
-        value %= divisor;
-        divisor /= 10;
+        if (!aboveWide) {
+            rest %= divisor;
+            divisor /= 10;
+        }
         bool last = place == count - 1;
         if (suppressLeadingZeros && written == 0 && digit == 0 && !last) continue;
         buffer[written++] = static_cast<char>('0' + digit);

@@ -59,7 +59,8 @@ TEST_P(Digits, Format)
 INSTANTIATE_TEST_SUITE_P(StringHelpers, Digits,
                          ::testing::Values(DigitsCase{12345, 3, false, "945"}, DigitsCase{7, 6, true, "7"},
                                            DigitsCase{0, 6, true, "0"}, DigitsCase{7, 3, false, "007"},
-                                           DigitsCase{1050, 6, true, "1050"}, DigitsCase{100, 3, true, "100"}));
+                                           DigitsCase{1050, 6, true, "1050"}, DigitsCase{100, 3, true, "100"},
+                                           DigitsCase{42, 12, false, "000000000042"}, DigitsCase{42, 11, true, "42"}));
 
 struct SuffixCase {
     const char* before;
