@@ -94,6 +94,7 @@ void TGraphicSprite::StartSequenceAtHead()
 {
     LoopCount = 0;
     NextStepTime = TickDeadline(0);
+    StepIndex = 0;
     // An empty sequence has nothing to show; it completes at its first tick.
     if (Sequences[SequenceQueue[0]]->StepCount > 0) ShowStep(*this, 0);
 }
@@ -102,8 +103,9 @@ void TGraphicSprite::SequenceStepTick(TScene*, int32_t now)
 {
     if (NextStepTime > now) return;
     SpriteSequence* sequence = Sequences[SequenceQueue[0]];
-    if (StepIndex + 1 < sequence->StepCount) {
-        ShowStep(*this, StepIndex + 1);
+    ++StepIndex;
+    if (StepIndex < sequence->StepCount) {
+        ShowStep(*this, StepIndex);
         return;
     }
     ++LoopCount;

@@ -73,6 +73,8 @@ TEST_F(SpriteTest, ThreeStepSequenceKeepsItsTimingAndCompletesOnce)
     RunUntil(t + 330);
     EXPECT_EQ(gCompleted, 1);
     EXPECT_EQ(sprite->CurrentCast, 3);  // the last step's frame stays
+    EXPECT_EQ(sprite->StepIndex, 3);    // counted past the last step
+    EXPECT_EQ(sprite->LoopCount, 1);
     RunUntil(t + 1000);
     EXPECT_EQ(gCompleted, 1);
 }
