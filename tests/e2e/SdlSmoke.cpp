@@ -154,6 +154,8 @@ void StepSound(uint32_t now)
 }
 
 bool gReady = false;
+bool gMessageBox = false;  // show a message box once ready, then end
+constexpr const char* kBoxCaption = "Offical Application Error";
 
 void Step()
 {
@@ -164,9 +166,15 @@ void Step()
         if (!gReady) {
             gReady = true;
             Say("ready");
+            if (gMessageBox) {
+                // Modal, inside a step, as a fatal error shows it.
+                Say("message box %d", gApp->ShowMessageBox(kBoxCaption, "Could not find resource Test.bmp") ? 1 : 0);
+                gApp->Terminate();
+                return;
+            }
         }
     }
-    StepSound(now);
+    if (!gMessageBox) StepSound(now);
 }
 
 void Worker(void*)
@@ -210,10 +218,11 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: lily_sdl_smoke <status file>\n");
+    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "message-box") != 0)) {
+        std::fprintf(stderr, "usage: lily_sdl_smoke <status file> [message-box]\n");
         return 2;
     }
+    gMessageBox = argc == 3;
     gStatus = std::fopen(argv[1], "w");
     if (!gStatus) {
         std::perror(argv[1]);
@@ -222,6 +231,8 @@ int main(int argc, char** argv)
     SdlPlatform platform;
     if (!platform.Start()) {
         Say("start failed");
+        // The box must answer (false) rather than hang when there is no display.
+        Say("message box %d", platform.App().ShowMessageBox(kBoxCaption, "There is no display.") ? 1 : 0);
         return 1;
     }
     MakePatterns();

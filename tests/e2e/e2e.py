@@ -146,13 +146,26 @@ def wait_exit(process, timeout):
     try:
         return process.wait(timeout=timeout)
     except subprocess.TimeoutExpired:
-        raise Failure(f"{process.lily_name} did not end within {timeout} s")
+        raise Failure(f"{process.lily_name} did not end within {timeout} s" + thread_stacks(process.pid))
+
+
+def thread_stacks(pid):
+    """Where a hung program's threads stand, when gdb is at hand."""
+    if not shutil.which("gdb"):
+        return ""
+    try:
+        result = subprocess.run(["gdb", "-p", str(pid), "-batch", "-ex", "thread apply all bt"],
+                                stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        return "\n(gdb did not answer)"
+    stacks = [l for l in result.stdout.decode("utf-8", "replace").splitlines() if l.startswith(("Thread", "#"))]
+    return "\nthreads:\n" + "\n".join(stacks)
 
 
 # ---------------------------------------------------------------- windows
 
 def viewable_top_windows(session):
-    """Ids of the mapped top-level windows (children of the root)."""
+    """Ids of the mapped top-level windows (children of the root), topmost first."""
     _, out, _ = session.x("xwininfo", "-root", "-children")
     ids = re.findall(r"^\s+(0x[0-9a-f]+)\s", out, re.M)
     shown = []
@@ -196,6 +209,18 @@ def check_one_borderless_window(session, width, height, caption):
           f"window caption is not {caption!r}:\n{props}")
     check("WM_DELETE_WINDOW" in props, f"window {wid} does not take WM_DELETE_WINDOW:\n{props}")
     return wid
+
+
+ERROR_CAPTION = "Offical Application Error"
+
+
+def error_box(session):
+    """The id of a shown fatal-error box, or None."""
+    for wid in viewable_top_windows(session):
+        _, props, _ = session.x("xprop", "-id", wid, "WM_NAME")
+        if f'"{ERROR_CAPTION}"' in props:
+            return wid
+    return None
 
 
 class Screenshot:
@@ -393,15 +418,50 @@ def check_audio(session, reports):
         check(name in reports.lines(), f"missing report {name!r}")
 
 
-def scenario_platform_no_display(args):
+def check_no_display(args, label, smoke):
+    """Without DISPLAY the program ends at once with 1 and says why."""
     session = Session(args.keep)
     try:
-        program = session.start([args.program, session.path("reports")], "smoke")
+        command = [args.program, session.path("reports")] if smoke else [args.program]
+        program = session.start(command, "program")
         code = wait_exit(program, 20)
-        err = session.read("smoke.err")
-        check(code == 1, f"without a display the program must end with 1, not {code}")
-        check("No display" in err, f"without a display the program must say so on standard error: {err!r}")
-        print("no display: clear message and exit code 1")
+        err = session.read("program.err")
+        check(code == 1, f"without a display {label} must end with 1, not {code}")
+        check("No display" in err, f"without a display {label} must say so on standard error: {err!r}")
+        if smoke:
+            check("message box 0" in session.read("reports"), "with no display, ShowMessageBox must answer false")
+    finally:
+        session.close()
+
+
+def scenario_platform_no_display(args):
+    check_no_display(args, "the smoke program", smoke=True)
+    print("no display: clear message, no message box, exit code 1")
+
+
+def scenario_platform_message_box(args):
+    width, height = 1024, 768
+    session = Session(args.keep)
+    try:
+        session.start_xvfb(width, height, 24)
+        program = session.start([args.program, session.path("reports"), "message-box"], "smoke")
+        reports = Reports(session, "reports")
+        reports.wait_line("ready", 30)
+
+        wid = poll("the message box", lambda: error_box(session), 20)
+        check(program.poll() is None, "the program went on while its message box was open")
+        # xwininfo lists the root's children from the top of the stack down.
+        check(viewable_top_windows(session)[0] == wid, "the message box is hidden behind the game's window")
+        # The box's one button answers Return.
+        session.x_ok("xdotool", "windowfocus", "--sync", wid)
+        session.x_ok("xdotool", "key", "Return")
+        reports.wait_line("message box 1")
+        code = wait_exit(program, 20)
+        check(code == 0, f"after the box the smoke program ended with {code}")
+        print("message box: shown with its caption on top of the game, closed with Return")
+    except Failure:
+        print("reports of the smoke program:\n" + session.read("reports"), file=sys.stderr)
+        raise
     finally:
         session.close()
 
@@ -418,6 +478,7 @@ def scenario_game_start(args):
         def alive_or_fail():
             code = program.poll()
             check(code is None, f"the game ended early with {code}; stderr:\n{session.read('game.err')}")
+            check(not error_box(session), f"the game stopped at a fatal error:\n{session.read('game.err')}")
 
         def log_has(text):
             alive_or_fail()
@@ -435,8 +496,13 @@ def scenario_game_start(args):
         settle = time.monotonic() + 2
         poll("two seconds of running", lambda: (alive_or_fail(), time.monotonic() >= settle)[1], 10)
 
+        alive_or_fail()
         session.x_ok(args.wmclose, wid)
-        code = wait_exit(program, 20)
+        try:
+            code = wait_exit(program, 20)
+        except Failure:
+            alive_or_fail()  # a fatal error box explains it best
+            raise
         check(code == 0, f"after a close request the game ended with {code}; stderr:\n{session.read('game.err')}")
         print("game: one borderless full-screen window, start-up logged, closed with exit code 0")
     except Failure:
@@ -446,11 +512,18 @@ def scenario_game_start(args):
         session.close()
 
 
+def scenario_game_no_display(args):
+    check_no_display(args, "the game", smoke=False)
+    print("game without a display: clear message and exit code 1")
+
+
 SCENARIOS = {
     "platform-24": lambda a: scenario_platform(a, 24),
     "platform-16": lambda a: scenario_platform(a, 16),
     "platform-no-display": scenario_platform_no_display,
+    "platform-message-box": scenario_platform_message_box,
     "game-start": scenario_game_start,
+    "game-no-display": scenario_game_no_display,
 }
 
 
