@@ -282,8 +282,9 @@ class Reports:
         return sum(1 for l in self.lines() if l == line)
 
 
-def scenario_platform(args, depth):
-    width, height = 1024, 768
+def scenario_platform(args, width, height, depth):
+    # The stage is 800 x 600, centred; a smaller screen shrinks it to the screen.
+    ox, oy = max(0, (width - 800) // 2), max(0, (height - 600) // 2)
     session = Session(args.keep)
     try:
         session.start_xvfb(width, height, depth)
@@ -295,16 +296,16 @@ def scenario_platform(args, depth):
             raise Failure("the smoke program never drew; its stderr:\n" + session.read("smoke.err"))
         check(f"screen {width} {height} {depth}" in reports.lines(),
               f"screen not reported as {width}x{height}x{depth}: {reports.lines()[:3]}")
-        check(f"client {width} {height} origin 112 84" in reports.lines(), f"unexpected layout: {reports.lines()[:4]}")
+        check(f"client {width} {height} origin {ox} {oy}" in reports.lines(), f"unexpected layout: {reports.lines()[:4]}")
         check("drawn 1 0" in reports.lines(), "copies inside the window must succeed, one wholly outside must fail")
         wid = check_one_borderless_window(session, width, height, "Lily Heave")
 
         tolerance = 0 if depth == 24 else 9
-        expected = patterns.expected_pixels(width, height, 112, 84)
+        expected = patterns.expected_pixels(width, height, ox, oy)
         check_screen(session, width, height, expected, tolerance, "after the first copies")
 
         check_keys(session, reports)
-        check_mouse(session, reports)
+        check_mouse(session, reports, height)
 
         # Exposing the window (unmap, map) repaints it and reports Paint.
         paints = reports.count("paint")
@@ -326,7 +327,7 @@ def scenario_platform(args, depth):
         check("after loop synchronize 0" in lines, "Synchronize after the loop must answer false")
         check(code == 0, f"the smoke program ended with {code}; stderr:\n{session.read('smoke.err')}")
         check_audio(session, reports)
-        print(f"platform at depth {depth}: window, copies, input, expose, audio and close all as expected")
+        print(f"platform on {width}x{height}x{depth}: window, copies, input, expose, audio and close all as expected")
     except Failure:
         print("reports of the smoke program:\n" + session.read("reports"), file=sys.stderr)
         raise
@@ -384,17 +385,18 @@ def check_keys(session, reports):
     check(set(keydowns(reports)[before:]) == {(66, 0)}, "a held B should report only B key-downs")
 
 
-def check_mouse(session, reports):
+def check_mouse(session, reports, height):
     session.x_ok("xdotool", "mousemove", "--sync", "300", "200")
     reports.wait_line("mousemove 0 300 200")
     session.x_ok("xdotool", "click", "1")
     reports.wait_line("mousedown 0 8 300 200")   # left button, ssLeft
     reports.wait_line("mouseup 0 0 300 200")
-    session.x_ok("xdotool", "mousemove", "--sync", "5", "700", "click", "3")
-    reports.wait_line("mousedown 1 16 5 700")    # right button, ssRight
-    reports.wait_line("mouseup 1 0 5 700")
+    y = height - 68
+    session.x_ok("xdotool", "mousemove", "--sync", "5", str(y), "click", "3")
+    reports.wait_line(f"mousedown 1 16 5 {y}")    # right button, ssRight
+    reports.wait_line(f"mouseup 1 0 5 {y}")
     session.x_ok("xdotool", "keydown", "shift", "click", "1", "keyup", "shift")
-    reports.wait_line("mousedown 0 9 5 700")     # ssShift + ssLeft
+    reports.wait_line(f"mousedown 0 9 5 {y}")     # ssShift + ssLeft
 
 
 def check_audio(session, reports):
@@ -518,8 +520,9 @@ def scenario_game_no_display(args):
 
 
 SCENARIOS = {
-    "platform-24": lambda a: scenario_platform(a, 24),
-    "platform-16": lambda a: scenario_platform(a, 16),
+    "platform-24": lambda a: scenario_platform(a, 1024, 768, 24),
+    "platform-16": lambda a: scenario_platform(a, 1024, 768, 16),
+    "platform-small-screen": lambda a: scenario_platform(a, 640, 480, 24),
     "platform-no-display": scenario_platform_no_display,
     "platform-message-box": scenario_platform_message_box,
     "game-start": scenario_game_start,
