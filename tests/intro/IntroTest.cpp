@@ -179,3 +179,17 @@ TEST_F(IntroTest, LowColourDesktopIsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartUpDeathTest, LowColourDesktopEndsWithExitCodeOne)
+{
+    auto startOnFourBits = [] {
+        HeadlessPlatform platform;
+        platform.app.screen = ScreenInfo{1024, 768, 4};
+        new TForm1();
+    };
+    EXPECT_EXIT(startOnFourBits(), ::testing::ExitedWithCode(1), "Your Desktop must be set to 256 \\(8 bpp\\)");
+}
+
+}  // namespace

@@ -54,3 +54,18 @@ TEST(Diagnostics, TrackedAllocCountsBytes)
 }
 
 }  // namespace
+
+#include "platform/Resources.h"
+
+namespace {
+
+TEST(EmbeddedResources, FoundByTypeAndNameIgnoringCase)
+{
+    EmbeddedResource r;
+    ASSERT_TRUE(FindEmbeddedResource("testdata", "HELLO", &r));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.data), r.size), "Hello, resources.\n");
+    EXPECT_FALSE(FindEmbeddedResource("TESTDATA", "Goodbye", &r));
+    EXPECT_FALSE(FindEmbeddedResource("OTHER", "Hello", &r));
+}
+
+}  // namespace
