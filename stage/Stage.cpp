@@ -78,6 +78,8 @@ TStage::~TStage()
 {
     if (FullScreen) ShowTaskbar();
     DeleteAllFonts();
+    // Engine code that is given no stage must not reach a deleted one.
+    if (EngineStage() == this) SetEngineStage(nullptr);
 }
 
 TRect TStage::StageToWindow(const TRect& r) const
