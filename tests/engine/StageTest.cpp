@@ -291,3 +291,17 @@ TEST_F(EngineTest, SwapSpritesChangesTheDrawingOrder)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(EngineTest, ADeletedStageIsNoLongerTheEngineStage)
+{
+    MakeStage();
+    ASSERT_EQ(EngineStage(), stage);
+    delete stage;
+    stage = nullptr;
+    EXPECT_EQ(EngineStage(), nullptr);
+    AnimateStage();  // finds no stage and does nothing
+}
+
+}  // namespace
