@@ -197,13 +197,16 @@ def gauge():
 
 
 def slider():
-    # 28 x 12 at x 20, mode 0: a lever bar whose centre row marks the power.
-    parts = [rect(0, 0, 28, 12, INK, None), rect(2, 2, 24, 8, RED, None), rect(2, 2, 24, 3, RED_LIGHT, None),
-             rect(2, 8, 24, 2, RED_SHADE, None)]
+    # 28 x 10 at x 20, mode 0: a lever bar whose centre row marks the power.
+    # The bar bounces when its edge meets the gauge's inner rectangle, so it
+    # is at most 10 rows tall: its centre then reaches the top and bottom
+    # rows of the scale (power 100 and 0) from the start the game gives it.
+    parts = [rect(0, 0, 28, 10, INK, None), rect(2, 2, 24, 6, RED, None), rect(2, 2, 24, 2, RED_LIGHT, None),
+             rect(2, 7, 24, 1, RED_SHADE, None)]
     for x in (6, 10, 14):
-        parts.append(line(x, 3, x, 9, RED_SHADE, 1.5))
-    parts.append(rect(19, 5, 7, 2, YELLOW, None))
-    write("Slider", 28, 12, "".join(parts))
+        parts.append(line(x, 3, x, 7, RED_SHADE, 1.5))
+    parts.append(rect(19, 4, 7, 2, YELLOW, None))
+    write("Slider", 28, 10, "".join(parts))
 
 
 # Target: 152 x 72 at (649, 558), mode 1.  Opaque columns 6..151, so the stage
