@@ -26,6 +26,12 @@ xvfb_before=$(cpu_ticks "$XVFB_PID")
 start=$(date +%s.%N)
 sleep "$seconds"
 kill -0 "$game_pid" 2>/dev/null || { echo "the game ended during the run:" >&2; cat "$work/game.log" >&2; exit 1; }
+# A fatal error box stops the steps, which would pass for a very idle game.
+if xwininfo -root -children | grep -q '"Offical Application Error"'; then
+    echo "the game stopped at a fatal error, so the figures mean nothing:" >&2
+    cat "$work/game.log" >&2
+    exit 1
+fi
 game_after=$(cpu_ticks "$game_pid")
 xvfb_after=$(cpu_ticks "$XVFB_PID")
 wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')
