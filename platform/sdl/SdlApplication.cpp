@@ -115,6 +115,7 @@ IWindow* SdlApplication::CreateMainWindow(const char* caption, int clientWidth, 
 
 void SdlApplication::Run()
 {
+    if (!sync_ || !sync_->wake) return;  // never started
     uint32_t nextPump = SDL_GetTicks();
     while (!terminated_.load()) {
         // One request per round, so a busy worker cannot starve the input.
