@@ -27,8 +27,14 @@ def window(sprite):
     return x - w // 2, y - h // 2, w, h
 
 
+# The page's frame starts this many rows below its canvas top: the frog icons
+# of the field end at stage row 46, and the page must not cut into them.
+PAGE_TOP_GAP = 8
+
+
 def page_frame():
     x, y, w, h = window(PAGE)
+    y, h = y + PAGE_TOP_GAP, h - PAGE_TOP_GAP
     out = rect(x + 1.5, y + 1.5, w - 3, h - 3, GREEN, 22, INK, 3)
     out += rect(x + 12, y + 12, w - 24, h - 24, CREAM, 14, INK, 2.5)
     # leaf-vein dashes around the green border
@@ -110,8 +116,8 @@ def frog(arms=(0, 0), legs=(0, 0)):
 # --- the title page -------------------------------------------------------------
 
 def title_decor():
-    out = text(402, 103, "LILYFLING", 52, GREEN_D, stroke=GREEN_D, sw=8)
-    out += text(400, 100, "LILYFLING", 52, YELLOW, stroke=INK, sw=7)
+    out = text(402, 107, "LILYFLING", 52, GREEN_D, stroke=GREEN_D, sw=8)
+    out += text(400, 104, "LILYFLING", 52, YELLOW, stroke=INK, sw=7)
     # a water lily on its pad at the left, a bull's-eye pad at the right
     out += lily_pad(205, 224, 52, 16, sw=2.5, notch=0.6, angle=-60)
     out += water_lily(205, 216, 30)
@@ -166,10 +172,13 @@ def eyes():
 # --- the rules page ----------------------------------------------------------------
 
 def icon_gauge(cx, cy):
-    out = rect(cx - 6, cy - 16, 12, 32, BLUE_L, 6, INK, 2)
-    out += rect(cx - 6, cy + 2, 12, 14, BLUE, 0, stroke=None)
-    out += rect(cx - 6, cy - 16, 12, 32, "none", 6, INK, 2)
-    out += path("M%g,%g l9,-5 v10 z" % (cx + 7, cy - 4), YELLOW, INK, 1.5)
+    """The play field's gauge, small: a wooden tube with the power bands, red at
+    the top to green at the bottom, and the red slider bar across it."""
+    out = rect(cx - 6, cy - 17, 12, 34, "#b67c3c", 4, INK, 2)
+    for i, colour in enumerate(("#e83a2a", "#f6852a", "#ffd23a", "#b8e04a", "#5cbf3a")):
+        out += rect(cx - 2.5, cy - 13 + i * 5.2, 5, 5.2, colour, 0, stroke=None)
+    out += rect(cx - 2.5, cy - 13, 5, 26, "none", 1, INK, 1)
+    out += rect(cx - 10, cy + 1, 14, 5, RED, 1, INK, 1.5)
     return out
 
 
@@ -214,8 +223,8 @@ RULES = [
 def rules_page():
     x, y, w, h = window(PAGE)
     b = page_frame()
-    b += text(402, 93, "HOW TO PLAY", 40, GREEN_D, stroke=GREEN_D, sw=8)
-    b += text(400, 90, "HOW TO PLAY", 40, YELLOW, stroke=INK, sw=6)
+    b += text(402, 97, "HOW TO PLAY", 40, GREEN_D, stroke=GREEN_D, sw=8)
+    b += text(400, 94, "HOW TO PLAY", 40, YELLOW, stroke=INK, sw=6)
     for i, (icon, rows) in enumerate(RULES):
         top = 132 + i * 50 + (10 if len(rows) == 1 else 0)
         b += icon(180, top - 4 + (10 if len(rows) > 1 else 0))
