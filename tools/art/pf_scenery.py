@@ -121,9 +121,10 @@ def score_board():
     # Round and score windows, plain so the black digits read.
     parts.append(rect(78, 8, 46, 26, CREAM, INK, 2, r=4))
     parts.append(rect(128, 8, 57, 26, CREAM, INK, 2, r=4))
-    parts.append(text(101, 43.5, 9, "ROUND", CREAM, INK, 2))
-    parts.append(text(156, 43.5, 9, "SCORE", CREAM, INK, 2))
-    parts.append(text(43, 13.5, 9, "LILYFLING", YELLOW, INK, 2))
+    # Labels this small read only without an outline: dark on the wood.
+    parts.append(text(101, 43, 9, "ROUND", INK))
+    parts.append(text(156, 43, 9, "SCORE", INK))
+    parts.append(text(43, 14, 10, "LILYFLING", INK))
     write("ScoreBoardr3", BOARD_W, BOARD_H, "".join(parts))
 
 
