@@ -1,19 +1,25 @@
 #!/bin/sh
 # Contact sheets of every packed picture at 1:1, and of the mirrored casts.
 # Usage: scripts/contact-sheet.sh [BUILD_DIR] [OUT_PREFIX]
-# Reads the BMPs the packer leaves in BUILD_DIR/assets/bmp (build the
-# lily_game_resources_data target first); without them it renders the SVG
-# sources instead. Writes OUT_PREFIX-pictures.png and OUT_PREFIX-mirrored.png
+#        scripts/contact-sheet.sh --svg [OUT_PREFIX]
+# Builds the packed data (target lily_game_resources_data) in BUILD_DIR
+# (default build/, configured first when it is new), so the sheets show the
+# 8-bit BMPs the packer leaves in BUILD_DIR/assets/bmp exactly as packed, never
+# stale ones. With --svg it renders the SVG sources instead, without a build.
+# Writes OUT_PREFIX-pictures.png and OUT_PREFIX-mirrored.png
 # (default /tmp/lilyfling-sheet-*.png).
 set -e
 root=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$root/build}
-prefix=${2:-/tmp/lilyfling-sheet}
-pictures="$build/assets/bmp"
-if [ ! -d "$pictures" ]; then
+if [ "$1" = "--svg" ]; then
+    prefix=${2:-/tmp/lilyfling-sheet}
     pictures=$(mktemp -d)
     trap 'rm -rf "$pictures"' EXIT
-    echo "contact-sheet: no $build/assets/bmp, rendering the SVG sources" >&2
     "$root/tools/art/render.sh" "$pictures"
+else
+    build=${1:-$root/build}
+    prefix=${2:-/tmp/lilyfling-sheet}
+    [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" >/dev/null
+    cmake --build "$build" --target lily_game_resources_data -j2 >/dev/null
+    pictures="$build/assets/bmp"
 fi
 python3 "$root/tools/contact-sheet/contact_sheet.py" "$pictures" "$root/assets/picture-list.txt" "$prefix"
