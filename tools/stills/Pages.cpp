@@ -161,6 +161,8 @@ const std::vector<Page>& Pages()
         {"hints", "Game", "play starting, both hints up", Join({kGameStart, kTitleClosed, {
              Frame("Spike??", 3), ShowAt("Hint1a", 0), ShowAt("Hint2", 0)}}), {}},
         {"playfield", "Game", "round 2, a frog on the catapult, a bird flying", kInPlay, {Frame("Quit", 1)}},
+        {"launch", "Game", "the catapult fired, the frog on the arm's tip",
+         Join({kInPlay, {Frame("TheCatapult", 2), ShowAt("Frog03", 0, 78, 401), ShowAt("Slider", 0, 20, 260)}}), {}},
         {"throws", "Game", "a frog in flight, caught by a bird, on the target, on a spike, bitten", kThrows, {}},
         {"pond", "Game", "frogs in the water, fish, the Santa figure", kPond, {}},
         {"gameover", "Game", "the game-over sign at the end of a round",
