@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Runs the game under a private Xvfb for 20 seconds without touching it and
 # prints the CPU seconds it (and the X server) used per wall second.
-# usage: bench/idle/idle_cpu.sh [path to lilyfling] [seconds]
+# usage: bench/idle/idle_cpu.sh [path to lilyfling or lily_idle_steps] [seconds]
+# Until the game can idle past its intro, build/bench/idle/lily_idle_steps (the
+# same step loop in an empty scene) is the program to measure.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 game=${1:-$here/../../build/lilyfling}
