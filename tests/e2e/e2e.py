@@ -7,7 +7,7 @@ with xdotool and lily_wmclose, and checks screenshots, the program's reports
 and the recorded audio. Every wait polls against a deadline. Every process
 started here is ended on the way out, whatever happened.
 
-Usage: e2e.py <scenario> --program PATH --wmclose PATH [--keep]
+Usage: e2e.py <scenario> --program PATH --wmclose PATH [--bmp-dir DIR] [--click-wav PATH] [--keep]
 """
 import argparse
 import os
@@ -20,6 +20,7 @@ import sys
 import tempfile
 import time
 
+import intro
 import patterns
 
 
@@ -246,14 +247,24 @@ def wrong_pixels(shot, expected, tolerance):
     return bad
 
 
-def check_screen(session, width, height, expected, tolerance, label, timeout=15):
+def check_screen(session, width, height, expected, tolerance, label, timeout=15, watch=None):
     """Takes screenshots until the expected pixels show (the program presents
-    a moment after it has been asked to), or reports the last difference."""
+    a moment after it has been asked to), or reports the last difference.
+    watch, when given, runs before each screenshot and raises to stop early.
+    Returns the time the matching screenshot was begun."""
     deadline = time.monotonic() + timeout
+    bad = []
     while True:
+        if watch:
+            try:
+                watch()
+            except Failure as failure:
+                seen = f"; the last screenshot had {len(bad)} pixels wrong, e.g. " + "; ".join(bad[:3]) if bad else ""
+                raise Failure(f"{label}: {failure}{seen}")
+        taken = time.monotonic()
         bad = wrong_pixels(Screenshot(session, width, height), expected, tolerance)
         if not bad:
-            return
+            return taken
         if time.monotonic() >= deadline:
             raise Failure(f"{label}: {len(bad)} of {len(expected)} pixels wrong after {timeout} s, e.g. "
                           + "; ".join(bad[:5]))
@@ -470,48 +481,306 @@ def scenario_platform_message_box(args):
 
 # ---------------------------------------------------------------- the game
 
-def scenario_game_start(args):
-    width, height = 1024, 768
-    session = Session(args.keep)
-    try:
-        session.start_xvfb(width, height, 24)
-        program = session.start([args.program], "game")
+GAME_ERROR = "Unable to find and start scene Game"
+CHECKPOINTS = ["Beginning of Stage Creation", "Activation of Stage", "Start of Scene Intro"]
+MEMORY_REPORT = "-------------- Memory Report ---------------"
+CLICK_PLAYED = "StartPlayingSound for Click.wav = 1"
+# The intro hides its logos by itself 2,000 ms after it starts. Its start is
+# known only to lie after the last look at the debug log that did not yet
+# show it; a little is kept back for the time between the start and its line.
+INTRO_HIDES_AFTER = 1.8
 
-        def alive_or_fail():
-            code = program.poll()
-            check(code is None, f"the game ended early with {code}; stderr:\n{session.read('game.err')}")
-            check(not error_box(session), f"the game stopped at a fatal error:\n{session.read('game.err')}")
 
-        def log_has(text):
-            alive_or_fail()
-            return text in session.read("debug.log")
+class Game:
+    """One run of the real game on its own screen: starts it, and watches its
+    debug log, its window, its fatal-error box and its audio file."""
 
-        poll("the start-up checkpoints in the debug log",
-             lambda: log_has("Beginning of Stage Creation") and log_has("-------------- Memory Report ---------------"),
-             60)
-        wid = check_one_borderless_window(session, width, height, "Lily Heave")
-        # The margin around the 800 x 600 stage is the stage's background, black.
-        check_screen(session, width, height, [((0, 0), (0, 0, 0)), ((width - 1, height - 1), (0, 0, 0))], 0,
-                     "the margin")
+    def __init__(self, args, width=1024, height=768):
+        self.args = args
+        self.width, self.height = width, height
+        self.session = Session(args.keep)
+        self.process = None
+        self.intro_started_after = None  # monotonic time, once known
 
-        # It keeps running on its own for a while.
-        settle = time.monotonic() + 2
-        poll("two seconds of running", lambda: (alive_or_fail(), time.monotonic() >= settle)[1], 10)
+    def start(self):
+        self.session.start_xvfb(self.width, self.height, 24)
+        self.process = self.session.start([self.args.program], "game")
 
-        alive_or_fail()
-        session.x_ok(args.wmclose, wid)
+    def logos(self):
+        """The intro's logos as they must show on this screen: the stage is
+        centred on a large screen, and on a small one the layout moves them up
+        and left by half of what the design exceeds the screen by."""
+        origin = (max(0, (self.width - 800) // 2), max(0, (self.height - 600) // 2))
+        shift = (max(0, 800 - self.width) // 2, max(0, 600 - self.height) // 2)
+        return intro.Logos(self.args.bmp_dir, origin, shift)
+
+    def log(self):
+        return self.session.read("debug.log")
+
+    def alive_or_fail(self):
+        code = self.process.poll()
+        check(code is None, f"the game ended early with {code}; stderr:\n{self.session.read('game.err')}")
+        check(not error_box(self.session), f"the game stopped at a fatal error:\n{self.session.read('game.err')}")
+
+    def wait_intro_start(self, timeout=30):
+        """Polls the debug log until the intro has started, and keeps the last
+        moment it had not: the intro's own timing counts from later than that."""
+        def started():
+            self.alive_or_fail()
+            looked = time.monotonic()
+            if "Start of Scene Intro:" in self.log():
+                return True
+            self.intro_started_after = looked
+            return False
+
+        self.intro_started_after = time.monotonic()
+        poll("the intro's start in the debug log", started, timeout, interval=0.02)
+
+    def intro_hides_at(self):
+        return self.intro_started_after + INTRO_HIDES_AFTER
+
+    def check_screen(self, expected, label, timeout):
+        return check_screen(self.session, self.width, self.height, expected, 0, label, timeout,
+                            watch=self.alive_or_fail)
+
+    def window(self):
+        return check_one_borderless_window(self.session, self.width, self.height, "Lily Heave")
+
+    def keys(self, *names):
+        self.session.x_ok("xdotool", "key", "--clearmodifiers", *names)
+
+    def click(self, x, y):
+        self.session.x_ok("xdotool", "mousemove", "--sync", str(x), str(y), "click", "1")
+
+    def audio(self):
         try:
-            code = wait_exit(program, 20)
+            with open(self.session.path("audio.raw"), "rb") as f:
+                return f.read()
+        except FileNotFoundError:  # the audio device opens with the first sound
+            return b""
+
+    def wait_exit(self, timeout=20):
+        try:
+            return wait_exit(self.process, timeout)
         except Failure:
-            alive_or_fail()  # a fatal error box explains it best
+            self.alive_or_fail()  # a fatal error box explains it best
             raise
-        check(code == 0, f"after a close request the game ended with {code}; stderr:\n{session.read('game.err')}")
-        print("game: one borderless full-screen window, start-up logged, closed with exit code 0")
-    except Failure:
-        print("debug log (tail):\n" + session.read("debug.log")[-3000:], file=sys.stderr)
-        raise
+
+    def finish_at_game_error(self):
+        """The intro hands over to the Game scene, which does not exist yet:
+        the fatal box says so, and Return on it ends the program with 1."""
+        wid = poll("the fatal error box", lambda: error_box(self.session), 30)
+        check(self.process.poll() is None, "the game ended while its fatal error box was open")
+        err = self.session.read("game.err")
+        check(f"{ERROR_CAPTION}: {GAME_ERROR}" in err, f"the fatal error is not {GAME_ERROR!r}; stderr:\n{err}")
+        self.session.x_ok("xdotool", "windowfocus", "--sync", wid)
+        self.session.x_ok("xdotool", "key", "Return")
+        code = wait_exit(self.process, 20)
+        check(code == 1, f"after the fatal error box the game ended with {code}, not 1")
+
+    def close(self, failed):
+        if failed:
+            print("debug log (tail):\n" + self.log()[-3000:], file=sys.stderr)
+            print("game stderr:\n" + self.session.read("game.err")[-2000:], file=sys.stderr)
+        self.session.close()
+
+
+def run_game(args, body, width=1024, height=768):
+    game = Game(args, width, height)
+    failed = True
+    try:
+        game.start()
+        body(game)
+        failed = False
     finally:
-        session.close()
+        game.close(failed)
+
+
+def scenario_game_start(args):
+    def body(game):
+        def checkpoint_logged():
+            game.alive_or_fail()
+            log = game.log()
+            return "Beginning of Stage Creation" in log and MEMORY_REPORT in log
+
+        poll("the start-up checkpoints in the debug log", checkpoint_logged, 60)
+        wid = game.window()
+        # The margin around the 800 x 600 stage is the stage's background, black.
+        game.check_screen([((0, 0), intro.BLACK), ((game.width - 1, game.height - 1), intro.BLACK)], "the margin", 15)
+        # It runs on its own as far as the intro.
+        game.check_screen(game.logos().shown, "the intro's logos", 30)
+        game.session.x_ok(args.wmclose, wid)
+        code = game.wait_exit()
+        check(code == 0, f"after a close request the game ended with {code}; stderr:\n{game.session.read('game.err')}")
+        print("game: one borderless full-screen window, start-up logged, closed with exit code 0")
+
+    run_game(args, body)
+
+
+def check_checkpoints(log):
+    """Each start-up checkpoint in order, each line followed by a memory report."""
+    lines = log.splitlines()
+    at = -1
+    for name in CHECKPOINTS:
+        found = [i for i, line in enumerate(lines) if line == name + ":"]
+        check(len(found) == 1, f"the debug log has {len(found)} lines {name + ':'!r}, not one")
+        check(found[0] > at, f"{name!r} is logged out of order")
+        at = found[0]
+        following = lines[at + 1] if at + 1 < len(lines) else "(end of log)"
+        check(following == MEMORY_REPORT, f"{name!r} is followed by {following!r}, not the memory report")
+
+
+def check_no_click(game):
+    check(CLICK_PLAYED not in game.log(), "the click sound was played")
+    check(game.audio().strip(b"\x80") == b"", "something other than silence reached the audio device")
+
+
+def scenario_intro_plain(args):
+    """Without input: the logos show, go by themselves, and the Game scene's
+    absence ends the program at its fatal box."""
+    def body(game):
+        logos = game.logos()
+        game.wait_intro_start()
+        game.check_screen(logos.shown, "the intro's logos", 30)
+        game.check_screen(logos.gone(), "the stage without the logos", 20)
+        # That screenshot was complete by now, so the logos went before now.
+        gone_by = time.monotonic()
+        check(gone_by >= game.intro_hides_at(),
+              f"the logos were gone within {gone_by - game.intro_started_after:.2f} s of the intro's start")
+        game.finish_at_game_error()
+        check_checkpoints(game.log())
+        check_no_click(game)
+        print("intro without input: logos shown centred, gone by themselves, checkpoints logged, "
+              "then the Game scene's fatal box and exit code 1")
+
+    run_game(args, body)
+
+
+def check_click_hides_logos(game, logos, act, label):
+    """act (Enter, a click) while the logos show: the click sound plays whole and
+    unchanged, and the logos go at once, before the intro's own timer."""
+    game.wait_intro_start()
+    game.check_screen(logos.shown, "the intro's logos", 30)
+    act()
+    acted = time.monotonic()
+    gone = game.check_screen(logos.gone(), f"the stage after {label}", 20)
+    check(gone < game.intro_hides_at(),
+          f"the logos were seen gone only {gone - acted:.2f} s after {label}, when the intro hides them "
+          "by itself anyway")
+    poll("the click sound in the debug log", lambda: CLICK_PLAYED in game.log(), 20)
+    # SdlWaveOut opens the device in the wave's own format (8-bit mono,
+    # 11025 Hz) allowing SDL no changes, and the disk driver writes what the
+    # device plays, so the file holds the samples unchanged among silence.
+    samples = intro.wave_samples(game.args.click_wav)
+    poll("the click's samples in the audio file", lambda: samples in game.audio(), 20)
+    audio = game.audio()
+    check(re.fullmatch(rb"\x80*" + re.escape(samples) + rb"\x80*", audio, re.S),
+          f"the audio file holds more than the click once among silence ({len(audio)} bytes)")
+
+
+def scenario_intro_enter(args):
+    def body(game):
+        logos = game.logos()
+        check_click_hides_logos(game, logos, lambda: game.keys("Return"), "Enter")
+        game.finish_at_game_error()
+        print("intro, Enter: click played, logos gone at once, then the Game scene's fatal box")
+
+    run_game(args, body)
+
+
+def scenario_intro_click(args, logo):
+    """A click on one logo (0 the large one, 1 the ribbon) acts as Enter."""
+    def body(game):
+        logos = game.logos()
+        x, y = logos.centres[logo]
+        check_click_hides_logos(game, logos, lambda: game.click(x, y), f"a click at ({x}, {y})")
+        game.finish_at_game_error()
+        print(f"intro, click on {intro.LOGOS[logo][0]}: click played, logos gone at once")
+
+    run_game(args, body)
+
+
+def scenario_intro_click_empty(args):
+    """Clicks on the empty stage and on the margin do nothing: the logos stay,
+    no sound plays, and the intro runs its course."""
+    def body(game):
+        logos = game.logos()
+        game.wait_intro_start()
+        game.check_screen(logos.shown, "the intro's logos", 30)
+        clicked = time.monotonic()
+        game.click(112 + 100, 84 + 500)  # empty stage
+        game.click(20, 20)  # margin
+        # A click is taken in the next frame (33 ms); look for a while after.
+        while True:
+            taken = time.monotonic()
+            bad = wrong_pixels(Screenshot(game.session, game.width, game.height), logos.shown, 0)
+            check(taken < game.intro_hides_at(), "too slow to tell: the intro's own timer came before the check")
+            check(not bad, f"{taken - clicked:.2f} s after clicks on the empty stage the logos changed, e.g. {bad[:3]}")
+            if taken >= clicked + 0.3:
+                break
+            time.sleep(0.05)
+        game.check_screen(logos.gone(), "the stage without the logos", 20)
+        game.finish_at_game_error()
+        check_no_click(game)
+        print("intro, clicks beside the logos: nothing happened, the intro ran its course")
+
+    run_game(args, body)
+
+
+def escape_at_once(game):
+    game.window()
+    game.keys("Escape")
+
+
+def escape_with_logos(game):
+    game.check_screen(game.logos().shown, "the intro's logos", 30)
+    game.keys("Escape")
+
+
+def escape_after_enter(game):
+    game.check_screen(game.logos().shown, "the intro's logos", 30)
+    # Enter hides the logos and gives the intro half a second more; Escape
+    # follows within it.
+    game.keys("Return", "Escape")
+    poll("the click sound in the debug log", lambda: CLICK_PLAYED in game.log(), 20)
+
+
+ESCAPE_MOMENTS = {
+    "at-once": (escape_at_once, "as soon as the window shows"),
+    "logos": (escape_with_logos, "while the logos show"),
+    "after-enter": (escape_after_enter, "after Enter hid the logos"),
+}
+
+
+def scenario_intro_escape(args, moment):
+    act, label = ESCAPE_MOMENTS[moment]
+
+    def body(game):
+        act(game)
+        code = game.wait_exit()
+        check(code == 0, f"Escape {label} ended the game with {code}, not 0")
+        check(ERROR_CAPTION not in game.session.read("game.err"), "Escape ended the game through a fatal error")
+        print(f"intro, Escape {label}: exit code 0")
+
+    run_game(args, body)
+
+
+def scenario_intro_small_screen(args):
+    """On 640 x 480 the stage is the whole window and the logos move up and
+    left by half the excess (80, 60)."""
+    def body(game):
+        logos = game.logos()
+        for left, top, right, bottom in logos.rects:
+            check(0 <= left and 0 <= top and right <= game.width and bottom <= game.height,
+                  f"a logo at {(left, top, right, bottom)} would not be inside the window")
+        game.window()
+        game.check_screen(logos.shown, "the intro's logos moved by (-80, -60)", 30)
+        game.keys("Escape")
+        code = game.wait_exit()
+        check(code == 0, f"Escape ended the game with {code}, not 0")
+        print("intro on 640x480: logos moved up and left by (80, 60), inside the window")
+
+    run_game(args, body, 640, 480)
 
 
 def scenario_game_no_display(args):
@@ -527,7 +796,15 @@ SCENARIOS = {
     "platform-message-box": scenario_platform_message_box,
     "game-start": scenario_game_start,
     "game-no-display": scenario_game_no_display,
+    "intro-plain": scenario_intro_plain,
+    "intro-enter": scenario_intro_enter,
+    "intro-click-logo": lambda a: scenario_intro_click(a, 0),
+    "intro-click-ribbon": lambda a: scenario_intro_click(a, 1),
+    "intro-click-empty": scenario_intro_click_empty,
+    "intro-small-screen": scenario_intro_small_screen,
 }
+for _moment in ESCAPE_MOMENTS:
+    SCENARIOS["intro-escape-" + _moment] = lambda a, m=_moment: scenario_intro_escape(a, m)
 
 
 def main():
@@ -535,6 +812,8 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--program", required=True)
     parser.add_argument("--wmclose", required=True)
+    parser.add_argument("--bmp-dir", help="the packed 8-bit BMPs (the intro's logos)")
+    parser.add_argument("--click-wav", help="the wave file packed as Click.wav")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
     try:
