@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <functional>
 #include <fstream>
+#include <string>
+
+#include <unistd.h>
 
 #include "PackerFormats.h"
 #include "PackerInputs.h"
@@ -14,7 +17,8 @@ namespace {
 
 std::string WriteTemp(const std::string& name, const std::string& text)
 {
-    const auto dir = std::filesystem::temp_directory_path() / "lily_packer_test";
+    // One folder per process: CTest runs the cases of this suite in parallel.
+    const auto dir = std::filesystem::temp_directory_path() / ("lily_packer_test." + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();
     std::ofstream(path) << text;
