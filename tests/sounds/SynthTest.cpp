@@ -7,6 +7,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "tests/sounds/WaveCheck.h"
 #include "tools/synth/Dsp.h"
 #include "tools/synth/Pcm8.h"
@@ -126,7 +128,7 @@ TEST(Synth, SilenceFinishesAsMidpointSamples)
 class TempFile {
 public:
     explicit TempFile(const std::string& name)
-        : path_((std::filesystem::temp_directory_path() / ("lily_synth_test_" + name)).string())
+        : path_((std::filesystem::temp_directory_path() / ("lily_synth_test_" + std::to_string(getpid()) + "_" + name)).string())
     {
     }
     ~TempFile() { std::remove(path_.c_str()); }
