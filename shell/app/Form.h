@@ -34,6 +34,8 @@ void CheckDisplay(TForm1* form);
 bool FitWindowToScreen(TForm1* form, int screenWidth, int screenHeight);
 void LoadResidentSounds(TStage* stage);
 void ExitProgram();
+// The window ExitProgram closes.
+void SetExitForm(TForm1* form);
 
 // The entry point's body: application title, main form (and with it the whole
 // start-up), message loop. Returns the process exit code.

@@ -12,8 +12,6 @@
 #include "web/Settings.h"
 #include "web/WebTrack.h"
 
-void SetExitForm(TForm1* form);
-
 bool FitWindowToScreen(TForm1* form, int screenWidth, int screenHeight)
 {
     IWindow* window = form->Window;
