@@ -15,7 +15,7 @@ root=$(dirname "$here")
 out=${1:-$root/build-fuzz}
 seeds=${2:-}
 seconds=${LILY_FUZZ_SECONDS:-45}
-targets=(fuzz_packed_file fuzz_parameter_files)
+targets=(fuzz_packed_file fuzz_parameter_files fuzz_wave)
 
 if ! command -v clang++ > /dev/null; then
     echo "clang++ not found: the fuzz targets need it"
@@ -52,7 +52,10 @@ fi
 status=0
 for t in "${targets[@]}"; do
     echo "== $t for ${seconds}s"
-    if ! ASAN_OPTIONS=detect_leaks=1 "$out/fuzz/${t#fuzz_}/$t" "$out/corpus/$t" \
+    mkdir -p "$out/corpus/$t"
+    dict=()
+    [[ -f "$here/${t#fuzz_}/${t#fuzz_}.dict" ]] && dict=(-dict="$here/${t#fuzz_}/${t#fuzz_}.dict")
+    if ! ASAN_OPTIONS=detect_leaks=1 "$out/fuzz/${t#fuzz_}/$t" "$out/corpus/$t" "${dict[@]}" \
         -max_total_time="$seconds" -max_len=16384 -timeout=10 -rss_limit_mb=2048 \
         -artifact_prefix="$out/findings/$t-" -print_final_stats=1 > "$out/$t.log" 2>&1; then
         echo "$t: FINDING (see $out/$t.log and $out/findings/)"
