@@ -38,13 +38,7 @@ def overlap(a, b):
 def enclosed_holes(grid):
     """Transparent pixels that the matte keeps opaque (not joined to the border)."""
     h, w = len(grid), len(grid[0])
-    seen = [[False] * w for _ in range(h)]
-    stack = [(x, y) for x in range(w) for y in (0, h - 1)] + [(x, y) for y in range(h) for x in (0, w - 1)]
-    while stack:
-        x, y = stack.pop()
-        if 0 <= x < w and 0 <= y < h and not seen[y][x] and not grid[y][x]:
-            seen[y][x] = True
-            stack += [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+    seen = pf_png.border_transparent(grid)
     return sum(1 for y in range(h) for x in range(w) if not grid[y][x] and not seen[y][x])
 
 

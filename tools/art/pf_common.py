@@ -168,13 +168,7 @@ def seal_holes(name, colour):
         png = os.path.join(tmp, "p.png")
         subprocess.check_call(["rsvg-convert", "-o", png, svg_path])
         w, h, grid = pf_png.opaque_map(png)
-    seen = [[False] * w for _ in range(h)]
-    stack = [(x, y) for x in range(w) for y in (0, h - 1)] + [(x, y) for y in range(h) for x in (0, w - 1)]
-    while stack:
-        x, y = stack.pop()
-        if 0 <= x < w and 0 <= y < h and not seen[y][x] and not grid[y][x]:
-            seen[y][x] = True
-            stack += [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+    seen = pf_png.border_transparent(grid)
     runs = []
     for y in range(h):
         x = 0

@@ -70,3 +70,18 @@ def opaque_box(path):
     if not cols:
         return None
     return cols[0], rows[0], cols[-1] + 1, rows[-1] + 1
+
+
+def border_transparent(grid):
+    """Which transparent pixels a transparent path joins to the border: the
+    ones a matte (mask mode 1) makes see-through.  `grid` holds True where
+    opaque; the result holds True where such a pixel lies."""
+    h, w = len(grid), len(grid[0])
+    seen = [[False] * w for _ in range(h)]
+    stack = [(x, y) for x in range(w) for y in (0, h - 1)] + [(x, y) for y in range(h) for x in (0, w - 1)]
+    while stack:
+        x, y = stack.pop()
+        if 0 <= x < w and 0 <= y < h and not seen[y][x] and not grid[y][x]:
+            seen[y][x] = True
+            stack += [(x + 1, y), (x - 1, y), (x, y + 1), (x, y - 1)]
+    return seen
