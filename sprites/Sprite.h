@@ -204,9 +204,9 @@ public:
     void PlayClickSound();
     void HandleButtonInput(TStage* stage, int32_t now, bool& pressUnclaimed, bool& releaseUnclaimed);
 
-    // Fields added, in order. ClickCallback is the button's own, apart from
-    // the one of clickable graphic sprites.
-    SpriteCallback ClickCallback = nullptr;
+    // Fields added, in order. A button's click callback is the ClickCallback
+    // it shares with every graphic sprite, so code that found the button as a
+    // TGraphicSprite sets the one the button calls.
     SpriteCallback EnterCallback = nullptr;
     SpriteCallback LeaveCallback = nullptr;
     ButtonSound HoverSound;

@@ -147,6 +147,21 @@ TEST_F(InputTest, ButtonOnTopTakesTheClickAloneAndPlaysTheClickOnce)
     EXPECT_EQ(stage->SoundMgr->QueueLength, 0);
 }
 
+TEST_F(InputTest, AButtonFoundByNameTakesTheCallbackSetThroughTheSceneLookup)
+{
+    stage->SoundMgr->DevicePresent = false;
+    SolidCast("normal", 40, 20, kBlue);
+    SolidCast("lit", 40, 20, kGreen);
+    scene->NewButtonSprite("Play", "normal", "lit", 200, 200);
+    // Scenes reach their buttons through FindSprite, which gives a TGraphicSprite.
+    TGraphicSprite* found = scene->FindSprite("Play");
+    found->ClickCallback = &Clicked;
+    platform.app.window.Click(WX(200), WY(200));
+    NextFrame();
+    EXPECT_EQ(gClicked, (std::vector<std::string>{"Play"}));
+    EXPECT_EQ(gMouseDowns, 0);
+}
+
 TEST_F(InputTest, HoveringAFlashingButtonShowsTheLitPicture)
 {
     stage->SoundMgr->DevicePresent = false;
