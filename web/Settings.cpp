@@ -10,6 +10,9 @@
 #ifndef LILYFLING_DEFAULT_SCORE_SERVER
 #define LILYFLING_DEFAULT_SCORE_SERVER "scores.lilyfling.example"
 #endif
+#ifndef LILYFLING_DEFAULT_SCORE_KEY
+#define LILYFLING_DEFAULT_SCORE_KEY "6c696c79666c696e672d6465762d6b31"
+#endif
 
 namespace {
 
@@ -40,4 +43,12 @@ const char* ScoreServer()
     size_t length = std::strlen(address);
     while (length > 0 && address[length - 1] == '/') address[--length] = '\0';
     return address;
+}
+
+const char* ScoreKeyText()
+{
+    // No length limit here: a key of the wrong length must reach the reader,
+    // which says what is wrong, instead of quietly giving way to the built-in one.
+    const char* value = std::getenv("LILYFLING_SCORE_KEY");
+    return value && *value ? value : LILYFLING_DEFAULT_SCORE_KEY;
 }

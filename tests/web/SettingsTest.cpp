@@ -13,6 +13,7 @@ protected:
     {
         unsetenv("LILYFLING_TRACK_HOST");
         unsetenv("LILYFLING_SCORE_SERVER");
+        unsetenv("LILYFLING_SCORE_KEY");
     }
     void TearDown() override { SetUp(); }
 };
@@ -42,6 +43,20 @@ TEST_F(SettingsTest, EmptyOrOverlongValuesKeepTheBuildSetting)
     setenv("LILYFLING_SCORE_SERVER", std::string(300, 's').c_str(), 1);
     EXPECT_EQ(TrackHost(), host);
     EXPECT_EQ(ScoreServer(), server);
+}
+
+TEST_F(SettingsTest, ScoreKeyComesFromTheEnvironmentWhateverItsLength)
+{
+    std::string built = ScoreKeyText();
+    EXPECT_EQ(built.size(), 32u);
+    EXPECT_EQ(built.find_first_not_of("0123456789abcdefABCDEF"), std::string::npos) << built;
+    setenv("LILYFLING_SCORE_KEY", "", 1);
+    EXPECT_EQ(ScoreKeyText(), built);
+    // Even a key that cannot be right reaches the reader, which says why.
+    for (std::string key : {std::string(32, 'f'), std::string("abc"), std::string(300, '0')}) {
+        setenv("LILYFLING_SCORE_KEY", key.c_str(), 1);
+        EXPECT_EQ(ScoreKeyText(), key);
+    }
 }
 
 }  // namespace
