@@ -1,10 +1,9 @@
 #include "stage/Stage.h"
 
-#include <cstdlib>
-
 #include "casts/CastMgr.h"
 #include "graphics/Fonts.h"
 #include "shell/Diagnostics.h"
+#include "shell/Random.h"
 #include "shell/Threads.h"
 #include "sound/SoundMgr.h"
 #include "stage/Scene.h"
@@ -31,7 +30,7 @@ TStage::TStage(IWindow* window, int depth, TColor backgroundColor, bool fullScre
     SetEngineStage(this);
 
     // The random sequence is logged so a run's dice can be told from its log.
-    for (int i = 0; i < 20; ++i) DebugLog("%d ", std::rand() % 20);
+    for (int i = 0; i < 20; ++i) DebugLog("%d ", Random(20));
     DebugLog("\n\n");
 
     WebRequest = webRequest;

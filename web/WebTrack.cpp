@@ -1,11 +1,11 @@
 #include "web/WebTrack.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/net/NetworkState.h"
 #include "shell/Diagnostics.h"
+#include "shell/Random.h"
 
 TWebTrack* TheWebTrack = nullptr;
 
@@ -118,7 +118,7 @@ TWebTrack::TWebTrack(const char* host, const char* path, int)
     }
     ReplyBuffer[0] = '\0';
     // The number keeps caches from answering in the server's place.
-    unsigned number = static_cast<unsigned>(std::rand()) % 100000u;
+    unsigned number = static_cast<unsigned>(Random(100000));
     if (std::strlen(host) > kMaxHost ||
         !FormatTrackRequest(Request, kWebTrackRequestSize + 1, host, path, number)) {
         DebugLog("Request too long.  Nothing sent.\n");

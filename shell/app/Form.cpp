@@ -1,8 +1,8 @@
 #include "shell/app/Form.h"
 
-#include <cstdlib>
 #include <ctime>
 
+#include "shell/Random.h"
 #include "stage/Stage.h"
 #include "web/WebTrack.h"
 
@@ -18,7 +18,7 @@ TForm1::TForm1()
 {
     Window = ThePlatform().app->CreateMainWindow("Lily Heave", 800, 600, clGray);
     Window->SetEventHandler(this);
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     StartUp(this);
 }
 

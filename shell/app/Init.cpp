@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <ctime>
 
 #include "casts/CastMgr.h"
@@ -6,6 +5,7 @@
 #include "scenes/Scenes.h"
 #include "shell/Diagnostics.h"
 #include "shell/Layout.h"
+#include "shell/Random.h"
 #include "shell/app/Form.h"
 #include "sound/SoundMgr.h"
 #include "stage/Stage.h"
@@ -38,7 +38,7 @@ void StartUp(TForm1* form)
     SetExitForm(form);
     CheckDisplay(form);
     MemoryReport();
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
     TheWebTrack = new TWebTrack(TrackHost(), "lilyheave/lilymain.html", 1);
     ThePackedResources = new TPackedResources("PackedFile");
     TheStage = new TStage(form->Window, 8, clBlack, true, &ExitProgram, TheWebTrack);

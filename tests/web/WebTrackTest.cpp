@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <regex>
@@ -12,6 +11,7 @@
 #include <vector>
 
 #include "platform/headless/Headless.h"
+#include "shell/Random.h"
 #include "tests/support/Fatal.h"
 #include "tests/web/TestServer.h"
 
@@ -250,7 +250,7 @@ TEST_F(WebTrackTest, HostPrefixAndLeadingSlashDoNotChangeTheRequest)
     for (const auto& [host, path] : {std::pair{"127.0.0.1", "lilyheave/lilymain.html"},
                                      std::pair{"http://127.0.0.1", "lilyheave/lilymain.html"},
                                      std::pair{"127.0.0.1", "/lilyheave/lilymain.html"}}) {
-        std::srand(7);
+        SeedRandom(7);
         TWebTrack track(host, path);
         requests.push_back(track.Request);
         EXPECT_STREQ(track.Socket.Host(), "127.0.0.1");
