@@ -6,10 +6,7 @@
 
 TScene* RegisterIntroScene(TStage* stage)
 {
-    TScene* scene = new TScene("Intro", 30, &IntroPrepare, &IntroStart);
-    stage->AddScene(scene);
-    scene->Stage = stage;
-    return scene;
+    return AddNewScene(stage, "Intro", 30, &IntroPrepare, &IntroStart);
 }
 
 void IntroPrepare(TScene* scene, bool preparedBefore)
