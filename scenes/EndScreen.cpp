@@ -2,12 +2,11 @@
 // a fast fact that changes every 12 seconds, messages that slide in one after
 // another, and a flashing button that registers the score; its other buttons
 // play again, show the About page, leave, or open the hidden crew page.
-#include <cstdlib>
-
 #include "casts/TextCast.h"
 #include "graphics/Fonts.h"
 #include "scenes/FastFacts.h"
 #include "scenes/Scenes.h"
+#include "shell/Random.h"
 #include "shell/StringHelpers.h"
 #include "sound/SoundMgr.h"
 #include "sprites/Sprite.h"
@@ -122,7 +121,7 @@ void StartExit(TScene* scene)
     scene->FollowParmsOffset("DaScore", "ScorePadTextr2");
     scene->FollowParmsOffset("FastFact", "FastFactText");
 
-    FactIndex = std::rand() % FactCount;
+    FactIndex = Random(FactCount);
     ShowFact(scene, scene->FindSprite("FastFactText"));
 
     char digits[16];

@@ -9,6 +9,7 @@
 #include "platform/Platform.h"
 #include "scenes/FastFacts.h"
 #include "scenes/Scenes.h"
+#include "shell/Random.h"
 #include "shell/app/Form.h"
 #include "score/ScoreCheck.h"
 #include "sprites/Sprite.h"
@@ -56,8 +57,6 @@ protected:
         return Split(arguments.empty() ? "" : arguments[0], base);
     }
 
-    // The fact on the panel: FactIndex already names the one after it.
-    const char* FactShown() const { return FactTexts[(FactIndex + FactCount - 1) % FactCount]; }
 };
 
 TEST_F(EndScreenTest, ScoreZeroInRoundOneShowsFiveZerosAndSendsZeroAndOne)
@@ -151,18 +150,25 @@ TEST_F(EndScreenTest, BackFromAboutOrEggTheScoreAndTheAddressAreUnchanged)
 
 TEST_F(EndScreenTest, EachStartPicksAFactAndTheNextOnesFollowInTableOrder)
 {
-    StartEndScreen(0, 1, 1);
-    std::set<int32_t> picks;
+    // Each start of the end screen draws its first fact from the game's
+    // generator, and nothing else on these pages draws.
+    std::vector<int32_t> due;
+    SeedRandom(1234);
+    for (int start = 0; start < 12; ++start) due.push_back(Random(FactCount));
+    StartUp();
+    SeedRandom(1234);
+    GoTo("Exit");
+    std::vector<int32_t> picks;
     for (int start = 0; start < 12; ++start) {
-        EXPECT_TRUE(ShowsText("FastFactText", FactShown())) << start;
-        picks.insert((FactIndex + FactCount - 1) % FactCount);
-        Call("About");
+        picks.push_back((FactIndex + FactCount - 1) % FactCount);
+        EXPECT_TRUE(ShowsText("FastFactText", FactTexts[picks.back()])) << start;
+        Call(start % 2 ? "About" : "Egg");
         PressKey(VK_RETURN);
         Run(40);
         ASSERT_EQ(CurrentName(), "Exit");
     }
-    // Twelve starts that all drew the same of 14 facts would not be random.
-    EXPECT_GT(picks.size(), 1u);
+    EXPECT_EQ(picks, due);
+    EXPECT_GT(std::set<int32_t>(picks.begin(), picks.end()).size(), 1u);
 
     // From the last fact the next one is the first.
     FactIndex = FactCount - 1;
