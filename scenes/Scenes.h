@@ -1,7 +1,10 @@
 #pragma once
-// The game's scenes and the values the Game and Exit scenes share.
+// The game's scenes. The values the Game and Exit scenes share are in
+// scenes/GameValues.h, the Game scene's functions in scenes/Game.h.
 #include <cstddef>
 #include <cstdint>
+
+#include "scenes/GameValues.h"
 
 class TStage;
 class TScene;
@@ -14,14 +17,6 @@ void RegisterScenes(TStage* stage);
 // stage and gives it the stage.
 TScene* AddNewScene(TStage* stage, const char* name, int framesPerSecond, void (*onPrepare)(TScene*, bool),
                     void (*onStart)(TScene*));
-
-// Round = 0 and no cheat mark: the state before the first game of a run.
-void ResetGameValues();
-
-extern int32_t Score;
-extern int32_t Round;
-extern int32_t GameStamp;
-extern bool CheatMark;
 
 // The Intro scene ("Opening").
 TScene* RegisterIntroScene(TStage* stage);

@@ -481,7 +481,6 @@ def scenario_platform_message_box(args):
 
 # ---------------------------------------------------------------- the game
 
-GAME_ERROR = "Unable to find and start scene Game"
 CHECKPOINTS = ["Beginning of Stage Creation", "Activation of Stage", "Start of Scene Intro"]
 MEMORY_REPORT = "-------------- Memory Report ---------------"
 CLICK_PLAYED = "StartPlayingSound for Click.wav = 1"
@@ -543,6 +542,24 @@ class Game:
         return check_screen(self.session, self.width, self.height, expected, 0, label, timeout,
                             watch=self.alive_or_fail)
 
+    def check_logos_gone(self, logos, label, timeout):
+        """Takes screenshots until the logos no longer show: the stage black
+        where they were, or, once the Game scene has started half a second
+        later, its field drawn there. Returns the time the screenshot was begun."""
+        deadline = time.monotonic() + timeout
+        while True:
+            self.alive_or_fail()
+            in_game = "Start of Scene Game:" in self.log()
+            taken = time.monotonic()
+            shot = Screenshot(self.session, self.width, self.height)
+            if not wrong_pixels(shot, logos.gone(), 0):
+                return taken
+            if in_game and len(wrong_pixels(shot, logos.shown, 0)) > len(logos.shown) // 2:
+                return taken
+            if time.monotonic() >= deadline:
+                raise Failure(f"{label}: the logos still showed after {timeout} s")
+            time.sleep(0.05)
+
     def window(self):
         return check_one_borderless_window(self.session, self.width, self.height, "Lily Heave")
 
@@ -566,17 +583,22 @@ class Game:
             self.alive_or_fail()  # a fatal error box explains it best
             raise
 
-    def finish_at_game_error(self):
-        """The intro hands over to the Game scene, which does not exist yet:
-        the fatal box says so, and Return on it ends the program with 1."""
-        wid = poll("the fatal error box", lambda: error_box(self.session), 30)
-        check(self.process.poll() is None, "the game ended while its fatal error box was open")
-        err = self.session.read("game.err")
-        check(f"{ERROR_CAPTION}: {GAME_ERROR}" in err, f"the fatal error is not {GAME_ERROR!r}; stderr:\n{err}")
-        self.session.x_ok("xdotool", "windowfocus", "--sync", wid)
-        self.session.x_ok("xdotool", "key", "Return")
-        code = wait_exit(self.process, 20)
-        check(code == 1, f"after the fatal error box the game ended with {code}, not 1")
+    def wait_game_scene(self, timeout=30):
+        """Polls the debug log until the intro has handed over to the Game scene."""
+        def started():
+            self.alive_or_fail()
+            return "Start of Scene Game:" in self.log()
+
+        poll("the Game scene's start in the debug log", started, timeout, interval=0.02)
+
+    def finish_in_game(self):
+        """The intro hands over to the Game scene; a close request from the
+        window manager then ends the program with 0."""
+        self.wait_game_scene()
+        self.session.x_ok(self.args.wmclose, self.window())
+        code = self.wait_exit()
+        check(code == 0, f"after a close request in the Game scene the game ended with {code}; stderr:\n"
+              + self.session.read("game.err"))
 
     def close(self, failed):
         if failed:
@@ -631,27 +653,29 @@ def check_checkpoints(log):
 
 
 def check_no_click(game):
+    """The title page that follows the intro has sounds of its own, so look
+    for the click itself."""
     check(CLICK_PLAYED not in game.log(), "the click sound was played")
-    check(game.audio().strip(b"\x80") == b"", "something other than silence reached the audio device")
+    check(intro.wave_samples(game.args.click_wav) not in game.audio(), "the click's samples reached the audio device")
 
 
 def scenario_intro_plain(args):
-    """Without input: the logos show, go by themselves, and the Game scene's
-    absence ends the program at its fatal box."""
+    """Without input: the logos show, go by themselves, and the Game scene
+    follows."""
     def body(game):
         logos = game.logos()
         game.wait_intro_start()
         game.check_screen(logos.shown, "the intro's logos", 30)
-        game.check_screen(logos.gone(), "the stage without the logos", 20)
+        game.check_logos_gone(logos, "the stage without the logos", 20)
         # That screenshot was complete by now, so the logos went before now.
         gone_by = time.monotonic()
         check(gone_by >= game.intro_hides_at(),
               f"the logos were gone within {gone_by - game.intro_started_after:.2f} s of the intro's start")
-        game.finish_at_game_error()
+        game.finish_in_game()
         check_checkpoints(game.log())
         check_no_click(game)
         print("intro without input: logos shown centred, gone by themselves, checkpoints logged, "
-              "then the Game scene's fatal box and exit code 1")
+              "then the Game scene")
 
     run_game(args, body)
 
@@ -663,7 +687,7 @@ def check_click_hides_logos(game, logos, act, label):
     game.check_screen(logos.shown, "the intro's logos", 30)
     act()
     acted = time.monotonic()
-    gone = game.check_screen(logos.gone(), f"the stage after {label}", 20)
+    gone = game.check_logos_gone(logos, f"the stage after {label}", 20)
     check(gone < game.intro_hides_at(),
           f"the logos were seen gone only {gone - acted:.2f} s after {label}, when the intro hides them "
           "by itself anyway")
@@ -671,19 +695,20 @@ def check_click_hides_logos(game, logos, act, label):
     # SdlWaveOut opens the device in the wave's own format (8-bit mono,
     # 11025 Hz) allowing SDL no changes, and the disk driver writes what the
     # device plays, so the file holds the samples unchanged among silence.
+    # The title page's own sounds may follow it.
     samples = intro.wave_samples(game.args.click_wav)
     poll("the click's samples in the audio file", lambda: samples in game.audio(), 20)
     audio = game.audio()
-    check(re.fullmatch(rb"\x80*" + re.escape(samples) + rb"\x80*", audio, re.S),
-          f"the audio file holds more than the click once among silence ({len(audio)} bytes)")
+    check(audio[:audio.find(samples)].strip(b"\x80") == b"" and audio.count(samples) == 1,
+          f"the click is not the first sound, whole, and only once ({len(audio)} bytes)")
 
 
 def scenario_intro_enter(args):
     def body(game):
         logos = game.logos()
         check_click_hides_logos(game, logos, lambda: game.keys("Return"), "Enter")
-        game.finish_at_game_error()
-        print("intro, Enter: click played, logos gone at once, then the Game scene's fatal box")
+        game.finish_in_game()
+        print("intro, Enter: click played, logos gone at once, then the Game scene")
 
     run_game(args, body)
 
@@ -694,7 +719,7 @@ def scenario_intro_click(args, logo):
         logos = game.logos()
         x, y = logos.centres[logo]
         check_click_hides_logos(game, logos, lambda: game.click(x, y), f"a click at ({x}, {y})")
-        game.finish_at_game_error()
+        game.finish_in_game()
         print(f"intro, click on {intro.LOGOS[logo][0]}: click played, logos gone at once")
 
     run_game(args, body)
@@ -719,9 +744,12 @@ def scenario_intro_click_empty(args):
             if taken >= clicked + 0.3:
                 break
             time.sleep(0.05)
-        game.check_screen(logos.gone(), "the stage without the logos", 20)
-        game.finish_at_game_error()
-        check_no_click(game)
+        game.check_logos_gone(logos, "the stage without the logos", 20)
+        game.finish_in_game()
+        # The press on the empty stage stays recorded into the Game scene,
+        # which takes it as a click on its background; the intro made no sound.
+        intro_log = game.log().split("Start of Scene Game:")[0]
+        check(CLICK_PLAYED not in intro_log, "the click sound was played in the intro")
         print("intro, clicks beside the logos: nothing happened, the intro ran its course")
 
     run_game(args, body)

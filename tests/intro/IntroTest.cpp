@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr const char* kNoGame = "Unable to find and start scene Game";
-
 class IntroTest : public ::testing::Test {
 protected:
     void Start(int screenWidth = 1024, int screenHeight = 768)
@@ -41,16 +39,16 @@ protected:
     void Step() { AnimateStage(); }
 
     // Runs one step per millisecond until `ms` after the scene's start, or
-    // until the program asks for the Game scene, which does not exist yet.
-    // Returns the time of that request, or 0 when there was none.
+    // until the program asks for the Game scene. Returns the time of that
+    // request, or 0 when there was none.
     uint32_t RunUntil(uint32_t ms)
     {
         while (platform.clock.now < startTime + ms) {
             platform.clock.Advance(1);
-            try {
-                Step();
-            } catch (const FatalErrorThrown& e) {
-                EXPECT_EQ(std::string(e.what()), kNoGame);
+            Step();
+            const TScene* next = TheStage->PendingScene;
+            if (next) {
+                EXPECT_EQ(std::string(next->Name), "Game");
                 return platform.clock.now - startTime;
             }
         }
@@ -83,6 +81,12 @@ TEST_F(IntroTest, LogosShowForTwoSecondsThenGameIsRequestedHalfASecondLater)
     uint32_t request = RunUntil(3000);
     EXPECT_GE(request, 2500u);
     EXPECT_LE(request, 2600u);
+    // The next step switches to it.
+    platform.clock.Advance(1);
+    Step();
+    EXPECT_EQ(std::string(TheStage->CurrentScene->Name), "Game");
+    EXPECT_NE(log.text.find("End of Scene Intro"), std::string::npos);
+    EXPECT_NE(log.text.find("Start of Scene Game"), std::string::npos);
 }
 
 TEST_F(IntroTest, AClickOnALogoHidesThemAtOnceAndPlaysTheClick)
