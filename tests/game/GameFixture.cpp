@@ -57,13 +57,15 @@ void GameTest::EnterGame(int screenWidth, int screenHeight, uint32_t seed)
     ASSERT_TRUE(RunUntil([this] { return std::strcmp(SceneName(), "Game") == 0; }, kIntroToGameLimit)) << fatal;
 }
 
-void GameTest::RestartGame()
+void GameTest::GoTo(const char* scene)
 {
-    Guard([] { TheStage->StartScene("Game"); });
+    Guard([scene] { TheStage->StartScene(scene); });
     Step();
-    ASSERT_STREQ(SceneName(), "Game");
+    ASSERT_STREQ(SceneName(), scene) << fatal;
     ASSERT_EQ(Scene()->FramesRun, 0);
 }
+
+void GameTest::RestartGame() { GoTo("Game"); }
 
 void GameTest::Step()
 {

@@ -52,8 +52,9 @@ protected:
     // StartUp, Enter on the intro, and steps until the Game scene has started:
     // the first game of the run, with the title page up.
     void EnterGame(int screenWidth = 1024, int screenHeight = 768, uint32_t seed = 1);
-    // Starts the Game scene again, as the end screen's play button does, and
-    // steps until it has started.
+    // Asks for the scene as scene code does and runs the step that starts it.
+    void GoTo(const char* scene);
+    // Starts the Game scene again, as the end screen's play button does.
     void RestartGame();
 
     // ---- Time -------------------------------------------------------------
