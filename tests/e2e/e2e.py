@@ -22,6 +22,7 @@ import time
 
 import intro
 import patterns
+import title
 
 
 class Failure(Exception):
@@ -542,6 +543,19 @@ class Game:
         return check_screen(self.session, self.width, self.height, expected, 0, label, timeout,
                             watch=self.alive_or_fail)
 
+    def origin(self):
+        """Where stage (0, 0) lies on the screen: the stage is centred on a
+        large screen and fills a small one."""
+        return (max(0, (self.width - 800) // 2), max(0, (self.height - 600) // 2))
+
+    def title(self, frame):
+        """The title page (frame 0) or the rules page (1) as this screen must
+        show it. On a small screen the page is set down to y 284 before the
+        layout moves it and its parts up and left by half the excess."""
+        shift = (max(0, 800 - self.width) // 2, max(0, 600 - self.height) // 2)
+        lower = 284 - title.read_layout()["TitlePage"][1] if shift != (0, 0) else 0
+        return title.Page(self.args.bmp_dir, frame, self.origin(), shift, lower)
+
     def check_logos_gone(self, logos, label, timeout):
         """Takes screenshots until the logos no longer show: the stage black
         where they were, or, once the Game scene has started half a second
@@ -811,6 +825,85 @@ def scenario_intro_small_screen(args):
     run_game(args, body, 640, 480)
 
 
+def check_title_page(game):
+    page = game.title(0)
+    game.wait_game_scene()
+    game.check_screen(page.shown, "the title page after the intro", 30)
+    return page
+
+
+def scenario_title_page(args):
+    """After the intro the title page stands where the layout puts it; the
+    pupils follow the pointer; Rules shows the rules page and OK returns."""
+    def body(game):
+        page = check_title_page(game)
+        _, eye_y = page.centre_of("RightEye")
+        # Far right and far left of both eyes, on their level. The lids shut
+        # now and then, so each look is polled for.
+        game.session.x_ok("xdotool", "mousemove", "--sync", str(game.width - 5), str(eye_y))
+        game.check_screen(page.pupils(title.PUPIL_TRAVEL, 0), "the pupils looking right", 15)
+        game.session.x_ok("xdotool", "mousemove", "--sync", "5", str(eye_y))
+        game.check_screen(page.pupils(-title.PUPIL_TRAVEL, 0), "the pupils looking left", 15)
+
+        game.click(*page.centre_of("TitleRules"))
+        game.check_screen(game.title(1).shown, "the rules page", 15)
+        game.click(*page.centre_of("OkButton"))
+        game.check_screen(page.shown, "the title page after OK", 15)
+        check("Start of Scene Exit:" not in game.log(), "the title page left for the end screen")
+        game.session.x_ok(args.wmclose, game.window())
+        code = game.wait_exit()
+        check(code == 0, f"after a close request the game ended with {code}")
+        print("title page: shown where the layout puts it, pupils look right and left, rules and back with OK")
+
+    run_game(args, body)
+
+
+def scenario_title_escape(args):
+    """Escape on the title page turns it, like any key, instead of leaving;
+    the next Escape, in play, leaves for the end screen."""
+    def body(game):
+        page = check_title_page(game)
+        game.keys("Escape")
+
+        def turned():
+            game.alive_or_fail()
+            shot = Screenshot(game.session, game.width, game.height)
+            return len(wrong_pixels(shot, page.shown, 0)) > len(page.shown) // 2
+
+        poll("the title page turned by Escape", turned, 15)
+        poll("the click sound in the debug log", lambda: CLICK_PLAYED in game.log(), 15)
+        check("Start of Scene Exit:" not in game.log(), "Escape on the title page left for the end screen")
+        game.keys("Escape")
+        poll("the end screen after Escape in play", lambda: game.alive_or_fail() or "Start of Scene Exit:" in game.log(),
+             15)
+        check(game.log().count("Start of Scene Exit:") == 1, "the end screen started more than once")
+        game.keys("Escape")
+        code = game.wait_exit()
+        check(code == 0, f"Escape on the end screen ended the game with {code}")
+        print("title page, Escape: the page turned with a click and play began; Escape in play left")
+
+    run_game(args, body)
+
+
+def scenario_title_small_screen(args):
+    """On 640 x 480 the title page and its parts move together and stay on the screen."""
+    def body(game):
+        page = check_title_page(game)
+        for point, _ in page.shown:
+            check(0 <= point[0] < game.width and 0 <= point[1] < game.height,
+                  f"a point of the title page at {point} lies off the screen")
+        game.click(*page.centre_of("TitleRules"))
+        game.check_screen(game.title(1).shown, "the rules page", 15)
+        game.keys("Escape")  # any key: back to the title
+        game.check_screen(page.shown, "the title page after a key on the rules", 15)
+        game.session.x_ok(args.wmclose, game.window())
+        code = game.wait_exit()
+        check(code == 0, f"after a close request the game ended with {code}")
+        print("title page on 640x480: page and parts moved together, rules and back")
+
+    run_game(args, body, 640, 480)
+
+
 def scenario_game_no_display(args):
     check_no_display(args, "the game", smoke=False)
     print("game without a display: clear message and exit code 1")
@@ -830,6 +923,9 @@ SCENARIOS = {
     "intro-click-ribbon": lambda a: scenario_intro_click(a, 1),
     "intro-click-empty": scenario_intro_click_empty,
     "intro-small-screen": scenario_intro_small_screen,
+    "title-page": scenario_title_page,
+    "title-escape": scenario_title_escape,
+    "title-small-screen": scenario_title_small_screen,
 }
 for _moment in ESCAPE_MOMENTS:
     SCENARIOS["intro-escape-" + _moment] = lambda a, m=_moment: scenario_intro_escape(a, m)
@@ -840,7 +936,7 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--program", required=True)
     parser.add_argument("--wmclose", required=True)
-    parser.add_argument("--bmp-dir", help="the packed 8-bit BMPs (the intro's logos)")
+    parser.add_argument("--bmp-dir", help="the packed 8-bit BMPs (the intro's logos, the title page)")
     parser.add_argument("--click-wav", help="the wave file packed as Click.wav")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
