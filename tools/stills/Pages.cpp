@@ -133,10 +133,6 @@ const std::vector<Look> kPizza = {
 const std::vector<SceneCode>& SceneCodes()
 {
     static const std::vector<SceneCode> codes = {
-        {"Game",
-         {{"", "Sky00", "SkyGradient", 20, 20, 300, 40, -1}, {"", "Weeds00", "Weeds", 10, 40, 496, 80, 2}},
-         {{"ScoreBoard", "RoundTextr1", 2, 72, 59, 9, 14, 0, false},
-          {"ScoreBoard", "ScoreTextr1", 2, 126, 6, 9, 14, 0, false}}},
         {"Exit",
          {},
          {{"FastFact", "FastFactText", 2, 2, 0, 72, 10, 2, false},

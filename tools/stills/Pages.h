@@ -1,9 +1,10 @@
 #pragma once
-// The pages the still tool renders. Each page is built from the layout
-// records of one scene (name, pictures, place, visibility, mask mode), plus
-// the sprites that scene's code makes without a record, and then a few
-// changes of frame, visibility and place that put it into one moment of the
-// game.
+// The pages the still tool renders. The Game scene's pages start the Game
+// scene as its own code builds it; the other scenes are built from their
+// layout records (name, pictures, place, visibility, mask mode), plus the
+// sprites that scene's code makes without a record. Each page then makes a
+// few changes of frame, visibility and place that put it into one moment of
+// the game.
 #include <string>
 #include <vector>
 

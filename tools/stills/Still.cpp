@@ -8,6 +8,7 @@
 #include "graphics/Fonts.h"
 #include "platform/headless/Headless.h"
 #include "resources/PackedResources.h"
+#include "scenes/Game.h"
 #include "shell/StringHelpers.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
@@ -83,6 +84,12 @@ TScene* StillStage::SceneFor(const std::string& name)
 {
     for (TScene* s : Built)
         if (SameName(s->Name, name.c_str())) return s;
+    // The Game scene is built by its own code, so its stills show what the
+    // game shows; a start then lays it out as a game start does.
+    if (SameName(name.c_str(), "Game")) {
+        Built.push_back(RegisterGameScene(Stage));
+        return Built.back();
+    }
     auto* scene = new TScene(name.c_str(), 30, nullptr, nullptr);
     Stage->AddScene(scene);
     scene->Stage = Stage;
