@@ -74,12 +74,20 @@ void InflateRectOrdered(TRect& r, int32_t n)
 
 bool IsEmptyRect(const TRect& r) { return r.Right <= r.Left || r.Bottom <= r.Top; }
 
-int32_t TickDeadline(int32_t delay)
+namespace {
+
+// tick + delay with the wrap of the tick count, skipping the 0 of "not set".
+int32_t AddTicks(uint32_t tick, int32_t delay)
 {
-    return static_cast<int32_t>(ThePlatform().clock->TickCount()) + delay;
+    uint32_t sum = tick + static_cast<uint32_t>(delay);
+    return static_cast<int32_t>(sum != 0 ? sum : 1);
 }
+
+}  // namespace
+
+int32_t TickDeadline(int32_t delay) { return AddTicks(ThePlatform().clock->TickCount(), delay); }
 
 int32_t NextTickDeadline(int32_t previous, int32_t period)
 {
-    return previous != 0 ? previous + period : TickDeadline(period);
+    return previous != 0 ? AddTicks(static_cast<uint32_t>(previous), period) : TickDeadline(period);
 }

@@ -43,7 +43,21 @@ bool ClampPointToRect(const TRect& r, TPoint& p);
 void InflateRectOrdered(TRect& r, int32_t n);
 bool IsEmptyRect(const TRect& r);
 
-// Tick count now plus `delay` milliseconds.
+// Tick count now plus `delay` milliseconds. Never 0, which marks a due time
+// as "not set": a sum that wraps to 0 becomes 1.
 int32_t TickDeadline(int32_t delay);
-// previous + period when previous is set (non-zero), else TickDeadline(period).
+// previous + period when previous is set (non-zero), else TickDeadline(period);
+// never 0 either.
 int32_t NextTickDeadline(int32_t previous, int32_t period);
+
+// The tick count wraps after 2^32 ms and changes sign after 2^31 ms (24.8
+// days), so ticks are never compared directly: `later - earlier` is taken in
+// unsigned arithmetic, where it wraps instead of overflowing, and read back
+// as signed. Right as long as the two lie less than 24.8 days apart.
+inline int32_t TickDiff(int32_t later, int32_t earlier)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier));
+}
+
+// `now` has come to `due` (or passed it).
+inline bool TickReached(int32_t now, int32_t due) { return TickDiff(now, due) >= 0; }

@@ -125,8 +125,7 @@ void TSoundMgr::PollSound()
 {
     const int32_t now = TickDeadline(0);
     // Without a device nothing reports the end of a buffer: the clock does.
-    // The difference keeps working when the tick count changes sign.
-    if (!DevicePresent && EndTime != 0 && int32_t(uint32_t(now) - uint32_t(EndTime)) >= 0) {
+    if (!DevicePresent && EndTime != 0 && TickReached(now, EndTime)) {
         DoneSerial.store(Queue[0].Serial.load());
         EndTime = 0;
     }

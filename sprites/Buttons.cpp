@@ -120,7 +120,7 @@ void TButtonSprite::HandleButtonInput(TStage* stage, int32_t now, bool& pressUnc
         }
     }
 
-    if (Flashing && now > FlashNextTime) {
+    if (Flashing && TickDiff(now, FlashNextTime) > 0) {
         FlashPhase = (FlashPhase + 1) % 2;
         if (FlashPhase == 1 && FlashSound.Index >= 0)
             stage->SoundMgr->PlaySound(nullptr, this, FlashSound.Index, FlashSound.Priority, nullptr);

@@ -101,7 +101,7 @@ void TGraphicSprite::StartSequenceAtHead()
 
 void TGraphicSprite::SequenceStepTick(TScene*, int32_t now)
 {
-    if (NextStepTime > now) return;
+    if (!TickReached(now, NextStepTime)) return;
     SpriteSequence* sequence = Sequences[SequenceQueue[0]];
     ++StepIndex;
     if (StepIndex < sequence->StepCount) {
@@ -153,7 +153,7 @@ void TGraphicSprite::SetTimer(int slot, int delay, SpriteCallback callback)
 bool TGraphicSprite::TimerDue(int slot, int32_t now) const
 {
     if (slot < 0 || slot >= kSpriteTimers) return false;
-    return TimerDeadlines[slot] != 0 && now >= TimerDeadlines[slot];
+    return TimerDeadlines[slot] != 0 && TickReached(now, TimerDeadlines[slot]);
 }
 
 void TGraphicSprite::ClearTimer(int slot)
@@ -185,8 +185,8 @@ bool TGraphicSprite::Animate(TScene* scene, int32_t now)
         SequenceStepTick(scene, now);
         return true;
     }
-    if (Cycling && NextCycleTime < now) CycleStep(now);
-    if (Moving && NextMotionTime < now) PhysicsStep(scene, now);
-    if (Gliding && NextMotionTime < now) GlideStepTick(scene, now);
+    if (Cycling && TickDiff(now, NextCycleTime) > 0) CycleStep(now);
+    if (Moving && TickDiff(now, NextMotionTime) > 0) PhysicsStep(scene, now);
+    if (Gliding && TickDiff(now, NextMotionTime) > 0) GlideStepTick(scene, now);
     return true;
 }

@@ -51,8 +51,14 @@ void TScene::Stop()
 void TScene::Tick()
 {
     int32_t now = TickDeadline(0);
-    int32_t due = (now - StartTime) / FrameInterval;
-    int32_t frames = due - FramesRun;
+    // Frame k is due at start time + k x interval, so the frames due are the
+    // whole intervals from the next frame's due time to now. Counted from
+    // that due time by wrapping difference (and frames run wrapping with it),
+    // the timeline survives the tick count's change of sign and its wrap.
+    uint32_t nextFrame = static_cast<uint32_t>(StartTime) +
+                         (static_cast<uint32_t>(FramesRun) + 1) * static_cast<uint32_t>(FrameInterval);
+    int32_t late = TickDiff(now, static_cast<int32_t>(nextFrame));
+    int32_t frames = late < 0 ? 0 : late / FrameInterval + 1;
     if (frames >= 3) frames = 3;
     for (int f = 0; f < frames; ++f) {
         bool pressPending = true;
@@ -72,7 +78,7 @@ void TScene::Tick()
             OnMouseDown(this);
         }
         now = TickDeadline(0);
-        ++FramesRun;
+        FramesRun = static_cast<int32_t>(static_cast<uint32_t>(FramesRun) + 1);
     }
 }
 

@@ -121,8 +121,8 @@ void AnimateStage()
     TStage* stage = EngineStage();
     if (!stage) return;
     int32_t now = TickDeadline(0);
-    if (stage->CurrentScene && now - LastStepTime >= stage->CurrentScene->FrameInterval)
-        DebugLog("Animate Stage called at %d (%d)\n", now, now - LastStepTime);
+    if (stage->CurrentScene && TickDiff(now, LastStepTime) >= stage->CurrentScene->FrameInterval)
+        DebugLog("Animate Stage called at %d (%d)\n", now, TickDiff(now, LastStepTime));
     LastStepTime = now;
     stage->Animate();
 }

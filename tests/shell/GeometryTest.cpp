@@ -100,4 +100,22 @@ TEST(Geometry, TickDeadlinesCountFromThePreviousDueTime)
     EXPECT_EQ(NextTickDeadline(5100, 100), 5200);
 }
 
+TEST(Geometry, TickDeadlinesWrapAndAreNeverZero)
+{
+    HeadlessPlatform platform;
+    platform.clock.now = 0x7FFFFFF0u;  // 16 ms before the tick count changes sign
+    int32_t due = TickDeadline(100);
+    EXPECT_EQ(due, static_cast<int32_t>(0x80000054u));
+    EXPECT_FALSE(TickReached(TickDeadline(0), due));
+    EXPECT_EQ(TickDiff(due, TickDeadline(0)), 100);
+    platform.clock.now = 0x80000054u;
+    EXPECT_TRUE(TickReached(TickDeadline(0), due));
+
+    // A sum that lands on 0 would read as "not set".
+    platform.clock.now = 0xFFFFFF00u;
+    EXPECT_EQ(TickDeadline(0x100), 1);
+    EXPECT_EQ(NextTickDeadline(-0x100, 0x100), 1);
+    EXPECT_EQ(NextTickDeadline(-10, 100), 90);
+}
+
 }  // namespace
