@@ -17,7 +17,7 @@ protected:
         StartEndScreen(1200, 2, 99);
         ClickOn("EndZUBButton");
         Run(40);
-        ASSERT_EQ(CurrentName(), "About");
+        ASSERT_STREQ(SceneName(), "About");
     }
 };
 
@@ -26,27 +26,27 @@ TEST_F(AboutTest, ShowsItsPictures)
     const std::vector<std::pair<const char*, TPoint>> places = {
         {"ZUBMess2", {400, 356}}, {"ZUBMessHdr", {520, 116}}, {"ZUBAddress", {360, 520}},
         {"ZUBLogo", {283, 128}},  {"ReturnButton", {680, 505}}};
-    ASSERT_EQ(Current()->SpriteCount, 5);
+    ASSERT_EQ(Scene()->SpriteCount, 5);
     for (int i = 0; i < 5; ++i) {
-        EXPECT_STREQ(Current()->Sprites[i]->Name, places[i].first);
-        EXPECT_EQ(Current()->Sprites[i]->Position, places[i].second) << places[i].first;
-        EXPECT_TRUE(Current()->Sprites[i]->Visible) << places[i].first;
+        EXPECT_STREQ(Scene()->Sprites[i]->Name, places[i].first);
+        EXPECT_EQ(Scene()->Sprites[i]->Position, places[i].second) << places[i].first;
+        EXPECT_TRUE(Scene()->Sprites[i]->Visible) << places[i].first;
     }
-    EXPECT_EQ(Current()->Sprites[4]->Kind, kButtonSprite);
+    EXPECT_EQ(Scene()->Sprites[4]->Kind, kButtonSprite);
 }
 
 TEST_F(AboutTest, EscapeAndEnterLeaveAndOtherKeysDoNothing)
 {
     for (uint16_t key : {uint16_t(VK_ESCAPE), uint16_t(VK_RETURN)}) {
-        for (uint16_t other : {uint16_t(VK_SPACE), uint16_t('X'), uint16_t(37), uint16_t(39)}) PressKey(other);
+        for (uint16_t other : {uint16_t(VK_SPACE), uint16_t('X'), uint16_t(37), uint16_t(39)}) Key(other);
         Run(100);
-        EXPECT_EQ(CurrentName(), "About");
-        PressKey(key);
+        EXPECT_STREQ(SceneName(), "About");
+        Key(key);
         Run(40);
-        EXPECT_EQ(CurrentName(), "Exit") << key;
+        EXPECT_STREQ(SceneName(), "Exit") << key;
         ClickOn("EndZUBButton");
         Run(40);
-        ASSERT_EQ(CurrentName(), "About");
+        ASSERT_STREQ(SceneName(), "About");
     }
 }
 
@@ -55,7 +55,7 @@ TEST_F(AboutTest, TheReturnButtonClicksAndGoesBack)
     NewSounds();
     ClickOn("ReturnButton");
     Run(40);
-    EXPECT_EQ(CurrentName(), "Exit");
+    EXPECT_STREQ(SceneName(), "Exit");
     std::vector<std::string> sounds = NewSounds();
     ASSERT_FALSE(sounds.empty());
     for (const std::string& sound : sounds) EXPECT_EQ(sound, "Click.wav");
@@ -63,14 +63,14 @@ TEST_F(AboutTest, TheReturnButtonClicksAndGoesBack)
 
 TEST_F(AboutTest, ItsSpritesAreMadeOnce)
 {
-    std::vector<TGraphicSprite*> first(Current()->Sprites, Current()->Sprites + Current()->SpriteCount);
+    std::vector<TGraphicSprite*> first(Scene()->Sprites, Scene()->Sprites + Scene()->SpriteCount);
     for (int visit = 0; visit < 3; ++visit) {
-        PressKey(VK_ESCAPE);
+        Key(VK_ESCAPE);
         Run(40);
         ClickOn("EndZUBButton");
         Run(40);
-        ASSERT_EQ(CurrentName(), "About");
-        EXPECT_EQ(std::vector<TGraphicSprite*>(Current()->Sprites, Current()->Sprites + Current()->SpriteCount),
+        ASSERT_STREQ(SceneName(), "About");
+        EXPECT_EQ(std::vector<TGraphicSprite*>(Scene()->Sprites, Scene()->Sprites + Scene()->SpriteCount),
                   first);
     }
 }

@@ -21,29 +21,20 @@ protected:
     {
         EndScenesTest::SetUp();
         StartEndScreen(0, 1, 1);
-        ClickOn("EasterEggButton");
+        ClickSprite("EasterEggButton");
         // Off the return button, which lies where the egg was.
         PointAway();
-        Run(40);
-        ASSERT_EQ(CurrentName(), "Egg");
-        startTime = platform.clock.now;
-        // The egg button's click has long ended by the time anything here sounds.
-        FinishSound();
+        ASSERT_TRUE(RunUntil([this] { return std::string(SceneName()) == "Egg"; }, 100));
+        startTime = Now();
         NewSounds();
     }
 
     // Runs until every portrait has landed and the page answers.
     void Land()
     {
-        Run(startTime + 1800 - platform.clock.now);
+        Run(startTime + 1800 - Now());
         for (const char* name : kPortraits) ASSERT_EQ(Sprite(name)->Position, Sprite(name)->Home) << name;
         NewSounds();
-    }
-
-    void Click(const char* name)
-    {
-        ClickOn(name);
-        Run(40);
     }
 
     uint32_t startTime = 0;
@@ -55,11 +46,11 @@ TEST_F(CrewPageTest, PortraitsFlyInTwoHundredMillisecondsApartAndSnapIntoPlace)
     const TPoint offsets[] = {{0, 240}, {-320, -240}, {320, -240}, {-320, 0}, {320, 0}, {-320, 240}};
     std::vector<int64_t> shownAt(6, -1);
     Names sounds;
-    while (platform.clock.now < startTime + 1800) {
+    while (Now() < startTime + 1800) {
         for (int i = 0; i < 6; ++i) {
             TGraphicSprite* portrait = Sprite(kPortraits[i]);
             if (portrait->Visible && shownAt[i] < 0) {
-                shownAt[i] = platform.clock.now - startTime;
+                shownAt[i] = Now() - startTime;
                 EXPECT_EQ(portrait->GlideFrom, (TPoint{homes[i].X + offsets[i].X, homes[i].Y + offsets[i].Y}));
                 EXPECT_EQ(portrait->GlideTo, homes[i]);
             }
@@ -119,15 +110,11 @@ TEST_F(CrewPageTest, ThreeQuickVoicesPlayOneAfterAnotherAndASecondsPauseStartsOv
         PointAt(name);
         Run(40);
     }
-    EXPECT_EQ(NewSounds(), Names{"Pokea.wav"});
     EXPECT_EQ(SoundQueue(), (Names{"Pokea.wav", "Pokeb.wav", "Pokec.wav"}));
-    FinishSound();
-    EXPECT_EQ(NewSounds(), Names{"Pokeb.wav"});
-    FinishSound();
-    EXPECT_EQ(NewSounds(), Names{"Pokec.wav"});
-    FinishSound();
+    Run(1000);
+    EXPECT_EQ(NewSounds(), (Names{"Pokea.wav", "Pokeb.wav", "Pokec.wav"}));
+    EXPECT_TRUE(SoundQueue().empty());
 
-    Run(1040);
     PointAt("Sorrel");
     Run(40);
     EXPECT_EQ(NewSounds(), Names{"Pokea.wav"});
@@ -141,15 +128,15 @@ TEST_F(CrewPageTest, TheTenthClickOnAPortraitShowsItsGreenPictureAndAnotherPortr
 {
     Land();
     for (int click = 1; click <= 9; ++click) {
-        Click("Tove");
+        ClickOn("Tove");
         EXPECT_FALSE(Sprite("CrewGreen")->Visible) << click;
     }
-    Click("Tove");
+    ClickOn("Tove");
     EXPECT_TRUE(Sprite("CrewGreen")->Visible);
     EXPECT_EQ(Sprite("CrewGreen")->CurrentCast, 2);  // ToveGreen.bmp
-    Click("Tove");
+    ClickOn("Tove");
     EXPECT_TRUE(Sprite("CrewGreen")->Visible);
-    Click("Pell");
+    ClickOn("Pell");
     EXPECT_FALSE(Sprite("CrewGreen")->Visible);
     EXPECT_EQ(Sprite("CrewGreen")->CurrentCast, 1);
     Names sounds = NewSounds();
@@ -159,7 +146,7 @@ TEST_F(CrewPageTest, TheTenthClickOnAPortraitShowsItsGreenPictureAndAnotherPortr
 TEST_F(CrewPageTest, TheLogoDuringTheFlyInBringsThePizzaAndStopsTheArrivals)
 {
     Run(300);
-    Click("EggLogo");
+    ClickOn("EggLogo");
     for (const char* name : kPortraits) EXPECT_FALSE(Sprite(name)->Visible) << name;
     Run(2000);
     for (const char* name : kPortraits) EXPECT_FALSE(Sprite(name)->Visible) << name;
@@ -171,10 +158,8 @@ TEST_F(CrewPageTest, TheLogoDuringTheFlyInBringsThePizzaAndStopsTheArrivals)
     EXPECT_EQ(sounds[sounds.size() - 2], "Click.wav");
     EXPECT_EQ(sounds.back(), "Toga.wav");
     // The tune starts again each time it ends.
-    for (int loop = 0; loop < 3; ++loop) {
-        FinishSound();
-        EXPECT_EQ(NewSounds(), Names{"Toga.wav"}) << loop;
-    }
+    Run(6000);
+    EXPECT_EQ(NewSounds(), (Names{"Toga.wav", "Toga.wav"}));
     // The two pizza pictures take turns every 250 ms.
     int frame = pizza->CurrentCast, turns = 0;
     for (int ms = 0; ms < 1000; ++ms) {
@@ -197,13 +182,17 @@ class CrewPageLeaveTest : public CrewPageTest, public ::testing::WithParamInterf
 TEST_P(CrewPageLeaveTest, EscapeGoesBackAndTheTuneStops)
 {
     const LeaveCase& c = GetParam();
-    if (c.pizza) Click("EggLogo");
+    if (c.pizza) ClickOn("EggLogo");
     Run(c.atMs);
-    NewSounds();
-    PressKey(VK_ESCAPE);
+    Key(VK_ESCAPE);
     Run(40);
-    EXPECT_EQ(CurrentName(), "Exit");
+    EXPECT_STREQ(SceneName(), "Exit");
     EXPECT_FALSE(platform.waveOut.playing);
+    if (c.pizza) {
+        EXPECT_EQ(Sounds().back().name, "Toga.wav");
+        EXPECT_TRUE(Sounds().back().cutOff);
+    }
+    NewSounds();
     Run(500);
     for (const std::string& s : NewSounds()) EXPECT_NE(s, "Toga.wav");
 }
@@ -216,17 +205,17 @@ INSTANTIATE_TEST_SUITE_P(States, CrewPageLeaveTest,
 TEST_F(CrewPageTest, EnterAndTheReturnButtonGoBackAndTheNextVisitFliesInAgain)
 {
     Land();
-    Click("EggReturnButton");
-    EXPECT_EQ(CurrentName(), "Exit");
+    ClickOn("EggReturnButton");
+    EXPECT_STREQ(SceneName(), "Exit");
     ClickOn("EasterEggButton");
     Run(40);
-    ASSERT_EQ(CurrentName(), "Egg");
+    ASSERT_STREQ(SceneName(), "Egg");
     EXPECT_TRUE(Sprite("Orsol")->Visible);
     EXPECT_FALSE(Sprite("Pell")->Visible);
     EXPECT_TRUE(Sprite("Orsol")->Gliding);
-    PressKey(VK_RETURN);
+    Key(VK_RETURN);
     Run(40);
-    EXPECT_EQ(CurrentName(), "Exit");
+    EXPECT_STREQ(SceneName(), "Exit");
 }
 
 }  // namespace

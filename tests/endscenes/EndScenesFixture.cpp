@@ -1,72 +1,54 @@
 #include "tests/endscenes/EndScenesFixture.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 
 #include "casts/TextCast.h"
 #include "graphics/DibBitmap.h"
 #include "graphics/Fonts.h"
 #include "scenes/Scenes.h"
-#include "shell/Layout.h"
-#include "shell/Threads.h"
 #include "shell/app/Form.h"
-#include "sound/Sound.h"
 #include "sound/SoundMgr.h"
-#include "sprites/Sprite.h"
-#include "stage/Scene.h"
 #include "stage/Stage.h"
 
 namespace {
 
-// The packed sounds, read once: name and samples.
-struct KnownSound {
-    std::string name;
-    std::vector<uint8_t> data;
-};
-
-const std::vector<KnownSound>& KnownSounds()
-{
-    static std::vector<KnownSound> sounds;
-    if (!sounds.empty()) return sounds;
-    const char* source = std::getenv("LILYFLING_SOURCE_DIR");
-    std::ifstream list(std::string(source ? source : ".") + "/assets/sound-list.txt");
-    std::string line;
-    while (std::getline(list, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        TSound sound((line + ".wav").c_str());
-        sounds.push_back({line + ".wav", std::vector<uint8_t>(sound.Data, sound.Data + sound.DataSize)});
-    }
-    return sounds;
-}
+constexpr uint32_t kSwitchLimit = 200;
 
 }  // namespace
 
+Pieces Split(const std::string& address, std::string& base)
+{
+    Pieces pieces;
+    size_t query = address.find('?');
+    base = address.substr(0, query);
+    for (size_t at = query; at != std::string::npos && at < address.size();) {
+        size_t next = address.find('&', at + 1);
+        std::string piece = address.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
+        size_t equals = piece.find('=');
+        pieces.emplace_back(piece.substr(0, equals), equals == std::string::npos ? "" : piece.substr(equals + 1));
+        at = next;
+    }
+    return pieces;
+}
+
+Pieces Expected(const std::string& score, const std::string& stamp, const std::string& key2,
+                const std::string& round, const std::string& roundkey)
+{
+    return {{"game", "lilyheave"}, {"score", score}, {"key1", stamp}, {"key2", key2},
+            {"round", round},      {"roundkey", roundkey}};
+}
+
 void EndScenesTest::SetUp()
 {
-    LaunchTest::SetUp();
-    WriteFakeProgram("bin/xdg-open", "xdg-open");
-    Score = Round = GameStamp = 0;
-    CheatMark = false;
+    sandbox.Open();
+    sandbox.WriteFakeProgram("bin/xdg-open", "xdg-open");
 }
 
 void EndScenesTest::TearDown()
 {
-    delete TheStage;
-    TheStage = nullptr;
-    SetEngineStage(nullptr);
-    SetLayoutExcess(0, 0);
-    LaunchTest::TearDown();
-}
-
-void EndScenesTest::StartUp(int screenWidth, int screenHeight)
-{
-    platform.app.screen = ScreenInfo{screenWidth, screenHeight, 24};
-    form = new TForm1();
-    window = &platform.app.window;
-    Step();
-    ASSERT_EQ(CurrentName(), "Intro");
+    GameTest::TearDown();
+    sandbox.Close();
 }
 
 void EndScenesTest::StartEndScreen(int32_t score, int32_t round, int32_t stamp, bool cheat)
@@ -82,35 +64,14 @@ void EndScenesTest::StartEndScreen(int32_t score, int32_t round, int32_t stamp, 
 void EndScenesTest::GoTo(const char* name)
 {
     TheStage->StartScene(name);
-    platform.clock.Advance(1);
-    Step();
-    ASSERT_EQ(CurrentName(), name);
+    ASSERT_TRUE(RunUntil([&] { return std::strcmp(SceneName(), name) == 0; }, kSwitchLimit)) << fatal;
 }
 
 void EndScenesTest::Call(const char* name)
 {
     TheStage->CallScene(name);
-    platform.clock.Advance(1);
-    Step();
-    ASSERT_EQ(CurrentName(), name);
+    ASSERT_TRUE(RunUntil([&] { return std::strcmp(SceneName(), name) == 0; }, kSwitchLimit)) << fatal;
 }
-
-void EndScenesTest::Step() { AnimateStage(); }
-
-void EndScenesTest::Run(uint32_t ms, uint32_t stepMs)
-{
-    uint32_t end = platform.clock.now + ms;
-    while (platform.clock.now < end) {
-        platform.clock.Advance(std::min(stepMs, end - platform.clock.now));
-        Step();
-    }
-}
-
-TScene* EndScenesTest::Current() const { return TheStage->CurrentScene; }
-
-std::string EndScenesTest::CurrentName() const { return Current() ? Current()->Name : ""; }
-
-TGraphicSprite* EndScenesTest::Sprite(const char* name) const { return Current()->FindSprite(name); }
 
 TButtonSprite* EndScenesTest::Button(const char* name) const
 {
@@ -119,32 +80,19 @@ TButtonSprite* EndScenesTest::Button(const char* name) const
     return static_cast<TButtonSprite*>(sprite);
 }
 
-void EndScenesTest::WindowCentre(const char* name, int& x, int& y) const
-{
-    TGraphicSprite* sprite = Sprite(name);
-    TRect r = sprite->Current()->Bounds;
-    sprite->CastToPointerRect(sprite->Current(), r);
-    x = TheStage->Origin.X + (r.Left + r.Right) / 2;
-    y = TheStage->Origin.Y + (r.Top + r.Bottom) / 2;
-}
-
 void EndScenesTest::ClickOn(const char* name)
 {
-    int x, y;
-    WindowCentre(name, x, y);
-    window->Click(x, y);
+    ClickSprite(name);
+    Run(40);
 }
 
 void EndScenesTest::PointAt(const char* name)
 {
-    int x, y;
-    WindowCentre(name, x, y);
-    window->MoveMouse(x, y);
+    const TRect r = StageRectOf(name);
+    MoveMouse((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
 }
 
-void EndScenesTest::PointAway() { window->MoveMouse(TheStage->Origin.X + 2, TheStage->Origin.Y + 2); }
-
-void EndScenesTest::PressKey(uint16_t key) { window->PressKey(key); }
+void EndScenesTest::PointAway() { MoveMouse(2, 2); }
 
 bool EndScenesTest::ShowsText(const char* spriteName, const char* text) const
 {
@@ -163,14 +111,8 @@ bool EndScenesTest::ShowsText(const char* spriteName, const char* text) const
 
 std::vector<std::string> EndScenesTest::NewSounds()
 {
-    std::vector<std::string> names;
-    const auto& plays = platform.waveOut.plays;
-    for (; soundsSeen_ < plays.size(); ++soundsSeen_) {
-        std::string name = "(unknown)";
-        for (const KnownSound& known : KnownSounds())
-            if (known.data == plays[soundsSeen_].data) name = known.name;
-        names.push_back(name);
-    }
+    std::vector<std::string> names = SoundNamesSince(soundMark_);
+    soundMark_ += names.size();
     return names;
 }
 
@@ -182,15 +124,17 @@ std::vector<std::string> EndScenesTest::SoundQueue() const
     return names;
 }
 
-void EndScenesTest::FinishSound()
-{
-    platform.waveOut.FinishPlaying();
-    Step();
-}
-
 std::vector<std::string> EndScenesTest::NextBrowserArguments()
 {
-    auto arguments = ArgumentsOf("xdg-open");
-    std::filesystem::remove(root + "/out/xdg-open.done");
+    auto arguments = sandbox.ArgumentsOf("xdg-open");
+    std::filesystem::remove(sandbox.root + "/out/xdg-open.done");
     return arguments.value_or(std::vector<std::string>{"(xdg-open never ran)"});
+}
+
+Pieces EndScenesTest::Register(std::string& base)
+{
+    ClickOn("BigRedButton");
+    std::vector<std::string> arguments = NextBrowserArguments();
+    EXPECT_EQ(arguments.size(), 1u);
+    return Split(arguments.empty() ? "" : arguments[0], base);
 }

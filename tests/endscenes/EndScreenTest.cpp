@@ -2,7 +2,6 @@
 // sliding messages, the flashing button, the keys and the buttons.
 #include <set>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "casts/GraphicCast.h"
@@ -19,45 +18,7 @@
 
 namespace {
 
-using Pieces = std::vector<std::pair<std::string, std::string>>;
-
-constexpr const char* kBase = "http://scores.lilyfling.example/pages/scores/setscore.cfm";
-
-// The address cut at '?' and '&' into its base and its (key, value) pairs.
-Pieces Split(const std::string& address, std::string& base)
-{
-    Pieces pieces;
-    size_t query = address.find('?');
-    base = address.substr(0, query);
-    for (size_t at = query; at != std::string::npos && at < address.size();) {
-        size_t next = address.find('&', at + 1);
-        std::string piece = address.substr(at + 1, next == std::string::npos ? std::string::npos : next - at - 1);
-        size_t equals = piece.find('=');
-        pieces.emplace_back(piece.substr(0, equals), equals == std::string::npos ? "" : piece.substr(equals + 1));
-        at = next;
-    }
-    return pieces;
-}
-
-Pieces Expected(const char* score, const char* stamp, const char* key2, const char* round, const char* roundkey)
-{
-    return {{"game", "lilyheave"}, {"score", score}, {"key1", stamp}, {"key2", key2},
-            {"round", round},      {"roundkey", roundkey}};
-}
-
-class EndScreenTest : public EndScenesTest {
-protected:
-    // Clicks the register button and returns the one argument xdg-open got.
-    Pieces Register(std::string& base)
-    {
-        ClickOn("BigRedButton");
-        Run(40);
-        std::vector<std::string> arguments = NextBrowserArguments();
-        EXPECT_EQ(arguments.size(), 1u);
-        return Split(arguments.empty() ? "" : arguments[0], base);
-    }
-
-};
+using EndScreenTest = EndScenesTest;
 
 TEST_F(EndScreenTest, ScoreZeroInRoundOneShowsFiveZerosAndSendsZeroAndOne)
 {
@@ -85,7 +46,7 @@ class AddressTest : public EndScreenTest, public ::testing::WithParamInterface<A
 TEST_P(AddressTest, CarriesTheGameValuesAndTheirChecks)
 {
     const AddressCase& c = GetParam();
-    if (c.key) SetEnv("LILYFLING_SCORE_KEY", c.key);
+    if (c.key) sandbox.SetEnv("LILYFLING_SCORE_KEY", c.key);
     StartEndScreen(c.score, c.round, c.stamp, c.cheat);
     EXPECT_TRUE(ShowsText("ScorePadTextr2", c.pad));
     std::string base;
@@ -108,7 +69,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(EndScreenTest, EveryClickOpensThePageAgain)
 {
-    SetEnv("LILYFLING_SCORE_SERVER", "https://scores.test/");
+    sandbox.SetEnv("LILYFLING_SCORE_SERVER", "https://scores.test/");
     StartEndScreen(250, 2, 777);
     std::string first, second;
     Pieces once = Register(first);
@@ -116,17 +77,18 @@ TEST_F(EndScreenTest, EveryClickOpensThePageAgain)
     EXPECT_EQ(first, "https://scores.test/pages/scores/setscore.cfm");
     EXPECT_EQ(second, first);
     EXPECT_EQ(again, once);
-    EXPECT_EQ(CurrentName(), "Exit");
+    EXPECT_STREQ(SceneName(), "Exit");
 }
 
 TEST_F(EndScreenTest, AKeyTheCheckCannotUseStopsStartUpWithoutShowingIt)
 {
-    SetEnv("LILYFLING_SCORE_KEY", "this-is-not-a-key");
-    EXPECT_FATAL(StartUp(),
+    platform.app.screen = ScreenInfo{1024, 768, 24};
+    sandbox.SetEnv("LILYFLING_SCORE_KEY", "this-is-not-a-key");
+    EXPECT_FATAL(new TForm1(),
                  "The score key LILYFLING_SCORE_KEY cannot be used: the key has 17 characters; it needs 32 "
                  "hexadecimal digits");
-    SetEnv("LILYFLING_SCORE_KEY", "000102030405060708090a0b0c0d0e0g");
-    EXPECT_FATAL(StartUp(),
+    sandbox.SetEnv("LILYFLING_SCORE_KEY", "000102030405060708090a0b0c0d0e0g");
+    EXPECT_FATAL(new TForm1(),
                  "The score key LILYFLING_SCORE_KEY cannot be used: character 32 of the key is not a hexadecimal "
                  "digit");
 }
@@ -139,10 +101,10 @@ TEST_F(EndScreenTest, BackFromAboutOrEggTheScoreAndTheAddressAreUnchanged)
     for (const char* page : {"EndZUBButton", "EasterEggButton"}) {
         ClickOn(page);
         Run(40);
-        ASSERT_NE(CurrentName(), "Exit") << page;
-        PressKey(VK_ESCAPE);
+        ASSERT_STRNE(SceneName(), "Exit") << page;
+        Key(VK_ESCAPE);
         Run(40);
-        ASSERT_EQ(CurrentName(), "Exit") << page;
+        ASSERT_STREQ(SceneName(), "Exit") << page;
         EXPECT_TRUE(ShowsText("ScorePadTextr2", "03150")) << page;
         EXPECT_EQ(Register(base), before) << page;
     }
@@ -163,9 +125,9 @@ TEST_F(EndScreenTest, EachStartPicksAFactAndTheNextOnesFollowInTableOrder)
         picks.push_back((FactIndex + FactCount - 1) % FactCount);
         EXPECT_TRUE(ShowsText("FastFactText", FactTexts[picks.back()])) << start;
         Call(start % 2 ? "About" : "Egg");
-        PressKey(VK_RETURN);
+        Key(VK_RETURN);
         Run(40);
-        ASSERT_EQ(CurrentName(), "Exit");
+        ASSERT_STREQ(SceneName(), "Exit");
     }
     EXPECT_EQ(picks, due);
     EXPECT_GT(std::set<int32_t>(picks.begin(), picks.end()).size(), 1u);
@@ -176,9 +138,9 @@ TEST_F(EndScreenTest, EachStartPicksAFactAndTheNextOnesFollowInTableOrder)
     Run(40);
     EXPECT_TRUE(ShowsText("FastFactText", FactTexts[FactCount - 1]));
     for (int next : {0, 1, 2}) {
-        uint32_t shownAt = platform.clock.now;
+        uint32_t shownAt = Now();
         ASSERT_TRUE(RunUntil([&] { return FactIndex == next + 1; }, 12100)) << next;
-        EXPECT_GE(platform.clock.now - shownAt, 12000u - 40u) << next;
+        EXPECT_GE(Now() - shownAt, 12000u - 40u) << next;
         EXPECT_TRUE(ShowsText("FastFactText", FactTexts[next])) << next;
     }
 }
@@ -194,7 +156,7 @@ TEST_P(LeaveKeyTest, EndsTheProgramInsteadOfStartingAGame)
 {
     StartEndScreen(500, 2, 42);
     Run(100);
-    PressKey(GetParam().key);
+    Key(GetParam().key);
     EXPECT_TRUE(platform.app.terminated);
     EXPECT_TRUE(window->closed);
     EXPECT_EQ(TheStage->PendingScene, nullptr);
@@ -207,11 +169,11 @@ INSTANTIATE_TEST_SUITE_P(Keys, LeaveKeyTest,
 TEST_F(EndScreenTest, OtherKeysAndShiftEnterDoNothing)
 {
     StartEndScreen(500, 2, 42);
-    for (uint16_t key : {uint16_t(VK_SPACE), uint16_t('X'), uint16_t(37)}) PressKey(key);
-    window->PressKey(VK_RETURN, ssShift);
+    for (uint16_t key : {uint16_t(VK_SPACE), uint16_t('X'), uint16_t(37)}) Key(key);
+    Key(VK_RETURN, ssShift);
     Run(100);
     EXPECT_FALSE(platform.app.terminated);
-    EXPECT_EQ(CurrentName(), "Exit");
+    EXPECT_STREQ(SceneName(), "Exit");
     EXPECT_EQ(TheStage->PendingScene, nullptr);
 }
 
@@ -233,16 +195,16 @@ TEST_F(EndScreenTest, MessagesSlideInTenPixelsEveryThirtyMillisecondsThenRestThr
         ASSERT_EQ(talent->CurrentCast, message);
         ASSERT_EQ(talent->Position.X, home.X + TalentOffset);
         // Each step moves at most 10 pixels, and only once 30 ms have passed.
-        uint32_t lastMove = platform.clock.now;
+        uint32_t lastMove = Now();
         int x = talent->Position.X;
         while (talent->Position.X != middle) {
             Run(1);
             if (talent->Position.X == x) continue;
             EXPECT_LE(x - talent->Position.X, 10);
             EXPECT_GT(x - talent->Position.X, 0);
-            EXPECT_GE(platform.clock.now - lastMove, 30u);
-            EXPECT_LE(platform.clock.now - lastMove, 70u);
-            lastMove = platform.clock.now;
+            EXPECT_GE(Now() - lastMove, 30u);
+            EXPECT_LE(Now() - lastMove, 70u);
+            lastMove = Now();
             x = talent->Position.X;
         }
         ASSERT_EQ(talent->CurrentCast, message);
@@ -257,16 +219,16 @@ TEST_F(EndScreenTest, TheRegisterButtonFlashesInBurstsOfThreeWithTheLightSound)
 {
     StartEndScreen(0, 1, 1);
     NewSounds();
-    const uint32_t start = platform.clock.now;
+    const uint32_t start = Now();
     TButtonSprite* button = Button("BigRedButton");
     std::vector<uint32_t> lit;
     int shown = button->CurrentCast;
     std::vector<std::string> sounds;
-    while (platform.clock.now < start + 9000) {
+    while (Now() < start + 9000) {
         Run(1);
         if (button->CurrentCast != shown) {
             shown = button->CurrentCast;
-            if (shown == 1) lit.push_back(platform.clock.now - start);
+            if (shown == 1) lit.push_back(Now() - start);
             for (const std::string& s : NewSounds()) sounds.push_back(s);
         }
     }
@@ -277,7 +239,7 @@ TEST_F(EndScreenTest, TheRegisterButtonFlashesInBurstsOfThreeWithTheLightSound)
         EXPECT_GT(lit[i], due[i]) << i;
         EXPECT_LE(lit[i], due[i] + 40) << i;
     }
-    EXPECT_EQ(sounds, std::vector<std::string>(lit.size(), "Light.wav"));
+    EXPECT_EQ(sounds, std::vector<std::string>(lit.size(), "light.wav"));
 }
 
 TEST_F(EndScreenTest, TheEggClucksWhenThePointerComesOverIt)
@@ -289,8 +251,7 @@ TEST_F(EndScreenTest, TheEggClucksWhenThePointerComesOverIt)
         Run(40);
         EXPECT_EQ(Button("EasterEggButton")->CurrentCast, 1);
         EXPECT_EQ(NewSounds(), std::vector<std::string>{"Chick2.wav"}) << visit;
-        FinishSound();
-        PointAway();
+            PointAway();
         Run(40);
         EXPECT_EQ(Button("EasterEggButton")->CurrentCast, 0);
         EXPECT_TRUE(NewSounds().empty());
@@ -302,16 +263,16 @@ TEST_F(EndScreenTest, ButtonsCallThePagesAndLeave)
     StartEndScreen(0, 1, 1);
     ClickOn("EndZUBButton");
     Run(40);
-    ASSERT_EQ(CurrentName(), "About");
-    EXPECT_EQ(Current()->ReturnScene, TheStage->Scenes[TheStage->FindScene("Exit")]);
-    PressKey(VK_ESCAPE);
+    ASSERT_STREQ(SceneName(), "About");
+    EXPECT_EQ(Scene()->ReturnScene, TheStage->Scenes[TheStage->FindScene("Exit")]);
+    Key(VK_ESCAPE);
     Run(40);
     ClickOn("EasterEggButton");
     Run(40);
-    ASSERT_EQ(CurrentName(), "Egg");
-    PressKey(VK_ESCAPE);
+    ASSERT_STREQ(SceneName(), "Egg");
+    Key(VK_ESCAPE);
     Run(40);
-    ASSERT_EQ(CurrentName(), "Exit");
+    ASSERT_STREQ(SceneName(), "Exit");
     ClickOn("EndExitButton");
     Run(40);
     EXPECT_TRUE(platform.app.terminated);
@@ -351,9 +312,9 @@ TEST_P(EndScreenLayoutTest, PanelsMoveByHalfTheExcessAndTheirTextsStayOnThemAtEv
         EXPECT_EQ(Sprite("ScorePadTextr2")->Position, TextPlace("DaScore", 3, 3, 75, -75)) << start;
         EXPECT_EQ(Sprite("FastFactText")->Position, TextPlace("FastFact", 2, 0, 72, 10)) << start;
         Call(start % 2 ? "Egg" : "About");
-        PressKey(VK_ESCAPE);
+        Key(VK_ESCAPE);
         Run(40);
-        ASSERT_EQ(CurrentName(), "Exit");
+        ASSERT_STREQ(SceneName(), "Exit");
     }
 }
 

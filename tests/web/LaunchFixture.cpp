@@ -12,7 +12,7 @@
 
 namespace fs = std::filesystem;
 
-void LaunchTest::SetUp()
+void LaunchSandbox::Open()
 {
     char pattern[] = "/tmp/lilyfling-launch-XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
@@ -28,7 +28,7 @@ void LaunchTest::SetUp()
     SetEnv("XDG_CURRENT_DESKTOP", "");
 }
 
-void LaunchTest::TearDown()
+void LaunchSandbox::Close()
 {
     for (auto& [name, value] : saved_) {
         if (value)
@@ -40,7 +40,7 @@ void LaunchTest::TearDown()
     fs::remove_all(root, ignored);
 }
 
-void LaunchTest::SetEnv(const char* name, const std::string& value)
+void LaunchSandbox::SetEnv(const char* name, const std::string& value)
 {
     if (!saved_.count(name)) {
         const char* old = std::getenv(name);
@@ -49,7 +49,7 @@ void LaunchTest::SetEnv(const char* name, const std::string& value)
     setenv(name, value.c_str(), 1);
 }
 
-void LaunchTest::WriteFile(const std::string& relative, const std::string& text, bool executable)
+void LaunchSandbox::WriteFile(const std::string& relative, const std::string& text, bool executable)
 {
     fs::path path = fs::path(root) / relative;
     fs::create_directories(path.parent_path());
@@ -57,7 +57,7 @@ void LaunchTest::WriteFile(const std::string& relative, const std::string& text,
     if (executable) fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
 }
 
-void LaunchTest::WriteFakeProgram(const std::string& relative, const std::string& name)
+void LaunchSandbox::WriteFakeProgram(const std::string& relative, const std::string& name)
 {
     std::string out = root + "/out/" + name;
     WriteFile(relative,
@@ -67,7 +67,7 @@ void LaunchTest::WriteFakeProgram(const std::string& relative, const std::string
               true);
 }
 
-std::optional<std::vector<std::string>> LaunchTest::ArgumentsOf(const std::string& name)
+std::optional<std::vector<std::string>> LaunchSandbox::ArgumentsOf(const std::string& name)
 {
     std::string out = root + "/out/" + name;
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
@@ -91,7 +91,7 @@ std::optional<std::vector<std::string>> LaunchTest::ArgumentsOf(const std::strin
     return arguments;
 }
 
-void LaunchTest::InstallHandler(const std::string& desktopId, const std::string& exec)
+void LaunchSandbox::InstallHandler(const std::string& desktopId, const std::string& exec)
 {
     WriteFile("config/mimeapps.list", "[Default Applications]\nx-scheme-handler/http=" + desktopId + ";\n");
     WriteFile("data/applications/" + desktopId,

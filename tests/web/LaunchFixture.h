@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
-class LaunchTest : public ::testing::Test {
-protected:
-    void SetUp() override;
-    void TearDown() override;
+class LaunchSandbox {
+public:
+    // Makes the tree and points the environment into it; Close undoes both.
+    void Open();
+    void Close();
 
     // Writes `text` to root/relative, making folders; executable on request.
     void WriteFile(const std::string& relative, const std::string& text, bool executable = false);
@@ -28,6 +29,12 @@ protected:
 
 private:
     std::map<std::string, std::optional<std::string>> saved_;
+};
+
+class LaunchTest : public ::testing::Test, public LaunchSandbox {
+protected:
+    void SetUp() override { Open(); }
+    void TearDown() override { Close(); }
 };
 
 // `text` reduced to letters, digits and '_', for parameterised test names.
