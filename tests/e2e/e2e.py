@@ -20,8 +20,10 @@ import sys
 import tempfile
 import time
 
+import endscreen
 import intro
 import patterns
+import scorecheck
 import title
 
 
@@ -621,11 +623,12 @@ class Game:
         self.session.close()
 
 
-def run_game(args, body, width=1024, height=768):
+def run_game(args, body, width=1024, height=768, start=True):
     game = Game(args, width, height)
     failed = True
     try:
-        game.start()
+        if start:
+            game.start()
         body(game)
         failed = False
     finally:
@@ -909,6 +912,146 @@ def scenario_game_no_display(args):
     print("game without a display: clear message and exit code 1")
 
 
+# ---------------------------------------------------------------- after a game
+
+def scene_starts(game, name):
+    return game.log().count(f"Start of Scene {name}:")
+
+
+def wait_scene(game, name, starts):
+    """Waits until the debug log shows the scene's start number `starts`."""
+    poll(f"start {starts} of the scene {name} in the debug log",
+         lambda: game.alive_or_fail() or scene_starts(game, name) >= starts, 30, interval=0.02)
+
+
+def stage_click(game, point):
+    x, y = game.origin()
+    _, here, _ = game.session.x("xdotool", "getmouselocation", "--shell")
+    if f"X={x + point[0]}\nY={y + point[1]}\n" in here:
+        # mousemove --sync would wait for a move that never comes.
+        game.session.x_ok("xdotool", "click", "1")
+    else:
+        game.click(x + point[0], y + point[1])
+
+
+def check_pad(game, digits, label):
+    """The score pad shows Score.bmp with `digits` on it."""
+    problems = []
+
+    def right():
+        nonlocal problems
+        game.alive_or_fail()
+        problems, _ = endscreen.pad_problems(Screenshot(game.session, game.width, game.height), game.args.bmp_dir,
+                                             game.origin(), digits)
+        return not problems
+
+    try:
+        poll(label, right, 15, interval=0.1)
+    except Failure:
+        raise Failure(f"{label}: " + "; ".join(problems[:5]))
+
+
+def check_registration(game, record, runs, score):
+    """The stand-in browser has run `runs` times, the last time with the one
+    address that registers this game: checked piece by piece, the checks
+    computed here from the stamp and the round the address carries."""
+    poll(f"run {runs} of the stand-in xdg-open", lambda: len(endscreen.recorded_runs(record)) >= runs, 20)
+    arguments = endscreen.recorded_runs(record)[runs - 1]
+    check(len(arguments) == 1, f"xdg-open got {len(arguments)} arguments, not the address alone: {arguments}")
+    base, pieces = endscreen.address_pieces(arguments[0])
+    check(base == "http://scores.lilyfling.example/pages/scores/setscore.cfm", f"the address's base is {base}")
+    keys = [key for key, _ in pieces]
+    check(keys == ["game", "score", "key1", "key2", "round", "roundkey"], f"the address's keys are {keys}")
+    values = dict(pieces)
+    check(values["game"] == "lilyheave", f"game={values['game']}")
+    check(values["score"] == str(score), f"score={values['score']}, not {score}")
+    round_ = values["round"]
+    check(round_.isdigit() and (round_ == "0" or not round_.startswith("0")), f"round={round_} is not a number")
+    round_ = int(round_)
+    stamp = values["key1"]
+    check(stamp.isdigit() and not stamp.startswith("0") and 0 < int(stamp) < 1000000,
+          f"key1={stamp} is not a stamp of at most six digits")
+    for key, value in (("key2", score), ("roundkey", round_)):
+        due = scorecheck.check(value, int(stamp))
+        check(values[key] == str(due), f"{key}={values[key]}, the check of {value} and {stamp} is {due}")
+    return arguments[0]
+
+
+def leave_title_page(game):
+    """The first game of a run opens on the title page: leave it with its
+    exit button."""
+    wait_scene(game, "Game", 1)
+    game.check_screen(endscreen.picture(game.args.bmp_dir, *endscreen.TITLE_EXIT, game.origin(), over_black=False),
+                      "the title page's exit button", 15)
+    stage_click(game, endscreen.TITLE_EXIT[1:3])
+
+
+def play_again(game):
+    """The play button starts a new game straight into play: no title page,
+    the play field's Quit button up."""
+    stage_click(game, endscreen.PLAY_BUTTON)
+    wait_scene(game, "Game", 2)
+    game.check_screen(endscreen.picture(game.args.bmp_dir, *endscreen.QUIT_BUTTON, game.origin()),
+                      "the play field's Quit button", 15)
+    title = endscreen.picture(game.args.bmp_dir, *endscreen.TITLE_EXIT, game.origin(), over_black=False)
+    wrong = wrong_pixels(Screenshot(game.session, game.width, game.height), title, 0)
+    check(len(wrong) > len(title) // 2, "the title page came back with the second game")
+
+
+def scenario_end_screen(args):
+    """The whole loop after a game, as a player goes through it."""
+    def body(game):
+        record = game.session.path("browser-runs")
+        endscreen.write_stand_in_browser(game.session.path("bin"), record)
+        game.session.env["PATH"] = game.session.path("bin") + os.pathsep + game.session.env.get("PATH", "")
+        game.start()
+        origin = game.origin()
+        game.wait_intro_start()
+        game.keys("Return")
+        leave_title_page(game)
+        wait_scene(game, "Exit", 1)
+        check_pad(game, "00000", "the score pad with 00000")
+
+        stage_click(game, endscreen.REGISTER_BUTTON)
+        first = check_registration(game, record, 1, 0)
+        stage_click(game, endscreen.REGISTER_BUTTON)
+        check(check_registration(game, record, 2, 0) == first, "a second click opened another address")
+
+        stage_click(game, endscreen.ABOUT_BUTTON)
+        wait_scene(game, "About", 1)
+        game.check_screen(endscreen.picture(args.bmp_dir, *endscreen.ABOUT_MESSAGE, origin), "the About page", 15)
+        game.keys("Escape")
+        wait_scene(game, "Exit", 2)
+        check_pad(game, "00000", "the score pad back from About")
+
+        stage_click(game, endscreen.EGG_BUTTON)
+        wait_scene(game, "Egg", 1)
+        game.check_screen(endscreen.picture(args.bmp_dir, *endscreen.ORSOL, origin), "Orsol landed", 15)
+        stage_click(game, endscreen.EGG_LOGO)
+        pizzas = [endscreen.picture(args.bmp_dir, *p, origin) for p in endscreen.PIZZAS]
+        poll("the dancing pizza", lambda: any(not wrong_pixels(Screenshot(game.session, game.width, game.height),
+                                                                 p, 0) for p in pizzas), 15, interval=0.1)
+        tune = intro.wave_samples(os.path.join(args.sound_dir, "Toga.wav"))
+        poll("the pizza's tune in the audio file", lambda: tune in game.audio(), 30)
+        stage_click(game, endscreen.EGG_RETURN)
+        wait_scene(game, "Exit", 3)
+        check_pad(game, "00000", "the score pad back from the crew page")
+        check(check_registration(game, record, 2, 0) == first, "the pages in between changed the address")
+
+        play_again(game)
+        game.keys("Escape")
+        wait_scene(game, "Exit", 4)
+        check_pad(game, "00000", "the score pad after the second game")
+        game.keys("Escape")
+        code = game.wait_exit()
+        check(code == 0, f"Escape on the end screen ended the game with {code}, not 0")
+        check(len(endscreen.recorded_runs(record)) == 2, "the browser was opened without a click")
+        print("after a game: end screen with 00000, registration address checked piece by piece, twice; "
+              "About and back; crew page, pizza with its tune, and back; play again; Escape ends with 0")
+
+    run_game(args, body, start=False)
+
+
 SCENARIOS = {
     "platform-24": lambda a: scenario_platform(a, 1024, 768, 24),
     "platform-16": lambda a: scenario_platform(a, 1024, 768, 16),
@@ -926,6 +1069,7 @@ SCENARIOS = {
     "title-page": scenario_title_page,
     "title-escape": scenario_title_escape,
     "title-small-screen": scenario_title_small_screen,
+    "end-screen": scenario_end_screen,
 }
 for _moment in ESCAPE_MOMENTS:
     SCENARIOS["intro-escape-" + _moment] = lambda a, m=_moment: scenario_intro_escape(a, m)
@@ -938,6 +1082,7 @@ def main():
     parser.add_argument("--wmclose", required=True)
     parser.add_argument("--bmp-dir", help="the packed 8-bit BMPs (the intro's logos, the title page)")
     parser.add_argument("--click-wav", help="the wave file packed as Click.wav")
+    parser.add_argument("--sound-dir", help="the wave files that were packed")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
     try:

@@ -1,0 +1,117 @@
+"""What the pages after a game must show, computed from the packed 8-bit BMPs
+so the tests follow the art as it changes, and the stand-in browser that
+records the addresses the end screen opens."""
+import os
+import stat
+from urllib.parse import urlsplit
+
+import intro
+
+BLACK = intro.BLACK
+
+# Stage places of the registration points, as the layouts put them.
+PAD = (593, 355)             # "DaScore": Score.bmp, drawn whole
+PAD_TEXT_TOP = 75            # the digits' band starts this far below the pad's top
+REGISTER_BUTTON = (407, 377)
+ABOUT_BUTTON = (341, 445)
+PLAY_BUTTON = (409, 453)
+EGG_BUTTON = (690, 487)
+ABOUT_MESSAGE = ("ZUBMess2.bmp", 400, 356, True)
+ORSOL = ("Orsol.bmp", 400, 308, True)
+PIZZAS = [("Pizza1.bmp", 400, 308, True), ("Pizza2.bmp", 400, 308, True)]
+EGG_LOGO = (283, 128)
+TITLE_EXIT = ("ExitOff.bmp", 518, 310, True)
+QUIT_BUTTON = ("Quit Off.bmp", 651, 36, False)
+EGG_RETURN = (680, 505)
+
+STEP = 4
+
+
+def picture(bmp_dir, name, x, y, matte, origin, step=STEP, over_black=True):
+    """Sample points of a picture whose registration point (its middle) lies at
+    stage (x, y): its colours, and where a matte leaves it transparent the
+    black stage, or nothing when it lies over other pictures."""
+    bitmap = intro.Bitmap(os.path.join(bmp_dir, name))
+    left = origin[0] + x - bitmap.width // 2
+    top = origin[1] + y - bitmap.height // 2
+    clear = intro.border_white(bitmap) if matte else set()
+    return [((left + px, top + py), BLACK if (px, py) in clear else bitmap.colour(px, py))
+            for py in range(0, bitmap.height, step) for px in range(0, bitmap.width, step)
+            if over_black or (px, py) not in clear]
+
+
+def pad_problems(shot, bmp_dir, origin, digits):
+    """What is wrong with the score pad in a screenshot: every pixel of the pad
+    is Score.bmp's own except glyphs of one colour in the digits' band, and the
+    glyphs are `digits` characters side by side. Returns a list of problems
+    and the glyphs' columns (each a set of (x, y) relative to its left/top)."""
+    bitmap = intro.Bitmap(os.path.join(bmp_dir, "Score.bmp"))
+    left = origin[0] + PAD[0] - bitmap.width // 2
+    top = origin[1] + PAD[1] - bitmap.height // 2
+    problems, glyph = [], {}
+    for py in range(bitmap.height):
+        for px in range(bitmap.width):
+            got = shot.pixel(left + px, top + py)
+            if got == bitmap.colour(px, py):
+                continue
+            if py < PAD_TEXT_TOP or px < 3 or px >= bitmap.width - 3:
+                problems.append(f"pad pixel ({px}, {py}) is {got}, Score.bmp has {bitmap.colour(px, py)}")
+            else:
+                glyph[(px, py)] = got
+    if len(set(glyph.values())) > 1:
+        problems.append(f"the digits have more than one colour: {sorted(set(glyph.values()))[:4]}")
+    # Split the glyph pixels into characters at empty columns.
+    columns = sorted({x for x, _ in glyph})
+    groups, current = [], []
+    for x in columns:
+        if current and x != current[-1] + 1:
+            groups.append(current)
+            current = []
+        current.append(x)
+    if current:
+        groups.append(current)
+    shapes = []
+    for group in groups:
+        points = [(x, y) for (x, y) in glyph if group[0] <= x <= group[-1]]
+        x0, y0 = group[0], min(y for _, y in points)
+        shapes.append(frozenset((x - x0, y - y0) for x, y in points))
+    if len(shapes) != len(digits):
+        problems.append(f"the pad shows {len(shapes)} characters, not the {len(digits)} of {digits}")
+    else:
+        # Equal digits must be drawn alike, different ones differently.
+        for i in range(len(digits)):
+            for j in range(i + 1, len(digits)):
+                if (digits[i] == digits[j]) != (shapes[i] == shapes[j]):
+                    problems.append(f"characters {i} and {j} of the pad do not match {digits}")
+    return problems, shapes
+
+
+def write_stand_in_browser(folder, record):
+    """An xdg-open that appends its arguments to `record`, one line each run,
+    the arguments separated by NUL bytes."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "xdg-open")
+    with open(path, "w") as f:
+        f.write("#!/bin/sh\n"
+                f"{{ printf '%s\\0' \"$@\"; printf '\\n'; }} >> '{record}'\n")
+    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+
+
+def recorded_runs(record):
+    """The argument lists of every stand-in run so far."""
+    try:
+        with open(record, "rb") as f:
+            lines = f.read().split(b"\n")
+    except FileNotFoundError:
+        return []
+    return [[a.decode("utf-8", "replace") for a in line.split(b"\0")[:-1]] for line in lines if line]
+
+
+def address_pieces(address):
+    """(scheme://host/path, [(key, value), ...] in the order they appear)."""
+    parts = urlsplit(address)
+    pieces = []
+    for piece in parts.query.split("&") if parts.query else []:
+        key, _, value = piece.partition("=")
+        pieces.append((key, value))
+    return f"{parts.scheme}://{parts.netloc}{parts.path}", pieces
