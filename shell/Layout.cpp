@@ -1,5 +1,7 @@
 #include "shell/Layout.h"
 
+#include "platform/Platform.h"
+
 namespace {
 LayoutExcessValues gExcess;
 }
@@ -11,4 +13,11 @@ void SetLayoutExcess(int32_t width, int32_t height)
     gExcess.width = width < 0 ? 0 : width;
     gExcess.height = height < 0 ? 0 : height;
     gExcess.any = gExcess.width > 0 || gExcess.height > 0;
+}
+
+bool FitWindowToScreen(IWindow* window, int screenWidth, int screenHeight)
+{
+    SetLayoutExcess(window->ClientWidth() - screenWidth, window->ClientHeight() - screenHeight);
+    if (LayoutExcess().any) window->SetClientSize(screenWidth, screenHeight);
+    return LayoutExcess().any;
 }

@@ -31,7 +31,6 @@ extern TStage* TheStage;
 
 void StartUp(TForm1* form);
 void CheckDisplay(TForm1* form);
-bool FitWindowToScreen(TForm1* form, int screenWidth, int screenHeight);
 void LoadResidentSounds(TStage* stage);
 void ExitProgram();
 // The window ExitProgram closes.

@@ -12,20 +12,12 @@
 #include "web/Settings.h"
 #include "web/WebTrack.h"
 
-bool FitWindowToScreen(TForm1* form, int screenWidth, int screenHeight)
-{
-    IWindow* window = form->Window;
-    SetLayoutExcess(window->ClientWidth() - screenWidth, window->ClientHeight() - screenHeight);
-    if (LayoutExcess().any) window->SetClientSize(screenWidth, screenHeight);
-    return LayoutExcess().any;
-}
-
 void CheckDisplay(TForm1* form)
 {
     ScreenInfo screen = ThePlatform().app->Screen();
     if (screen.bitsPerPixel < 8)
         FatalError("Your Desktop must be set to 256 (8 bpp)\n or more colors to enjoy this program.");
-    FitWindowToScreen(form, screen.width, screen.height);
+    FitWindowToScreen(form->Window, screen.width, screen.height);
 }
 
 void LoadResidentSounds(TStage* stage)

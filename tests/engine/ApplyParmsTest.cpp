@@ -1,6 +1,5 @@
 // Sprite records applied at scene start, read from parameter data packed by
 // the project's own packer (tests/resources/fixtures/layout).
-#include "resources/SaveParms.h"
 #include "tests/engine/EngineFixture.h"
 
 namespace {
@@ -10,17 +9,8 @@ protected:
     void SetUp() override
     {
         MakeStage();
-        parms = new TSaveParms();
-        ASSERT_TRUE(parms->LoadFromResource("Parms"));
-        TheStageParms = parms;
+        ASSERT_NE(TheStageParms, nullptr);  // read by the stage's activation
     }
-    void TearDown() override
-    {
-        TheStageParms = nullptr;
-        delete parms;
-        EngineTest::TearDown();
-    }
-    TSaveParms* parms = nullptr;
 };
 
 TEST_F(ApplyParmsTest, LastRecordWinsIgnoringCaseAndKeptSpritesStay)

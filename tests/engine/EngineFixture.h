@@ -10,12 +10,14 @@
 #include "casts/GraphicCast.h"
 #include "graphics/DibBitmap.h"
 #include "platform/headless/Headless.h"
+#include "resources/SaveParms.h"
 #include "shell/Layout.h"
 #include "shell/StringHelpers.h"
 #include "shell/Threads.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"
+#include "tests/resources/MemoryResources.h"
 #include "tests/support/Fatal.h"
 
 // Palette indices the test pictures use, with distinct window colours.
@@ -23,25 +25,30 @@ enum : uint8_t { kBlack = 0, kRed = 1, kGreen = 2, kBlue = 3, kWhite = 255 };
 
 class EngineTest : public ::testing::Test {
 protected:
+    // The sprite parameters of the resource fixtures, which the stage reads
+    // when it is activated.
+    EngineTest() { InstallFixtureResources(); }
+
     void TearDown() override
     {
         SetEngineStage(nullptr);
         SetLayoutExcess(0, 0);
         delete stage;
+        delete TheStageParms;
+        TheStageParms = nullptr;
     }
 
-    // A full-screen stage of 800 x 600 (or the screen, when smaller) on a
-    // screen of the given size; the window fit of start-up included.
+    // A full-screen stage on a screen of the given size, made the way start-up
+    // makes it: the 800 x 600 window fitted to the screen, the stage, and its
+    // activation without a first scene.
     void MakeStage(int screenWidth = 1024, int screenHeight = 768)
     {
         platform.app.screen = ScreenInfo{screenWidth, screenHeight, 24};
         window = platform.app.CreateMainWindow("Lily Heave", 800, 600, clGray);
-        SetLayoutExcess(800 - screenWidth, 600 - screenHeight);
-        if (LayoutExcess().any) window->SetClientSize(screenWidth, screenHeight);
+        FitWindowToScreen(window, screenWidth, screenHeight);
         stage = new TStage(window, 8, clBlack, true, nullptr, nullptr);
         SetTestPalette();
-        CreateFilledDib(stage->Surface, window->ClientWidth(), window->ClientHeight(), 8, false);
-        stage->LoadingContextOpen = false;
+        stage->Activate(nullptr);
     }
 
     // A cast of w x h pixels painted by `paint(x, y)`, with its registration
