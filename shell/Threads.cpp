@@ -14,7 +14,8 @@ void TMyThread::Resume()
 {
     if (started_) return;
     started_ = true;
-    ThePlatform().app->StartThread(&TMyThread::Body, this);
+    // Without the thread no step ever runs: the window would sit there unanimated.
+    if (!ThePlatform().app->StartThread(&TMyThread::Body, this)) FatalError("Unable to start the animation thread");
 }
 
 void TMyThread::Body(void* self) { static_cast<TMyThread*>(self)->Execute(); }

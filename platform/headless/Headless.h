@@ -94,8 +94,14 @@ public:
     void Run() override { ran = true; }
     void Terminate() override { terminated = true; }
     bool ShowMessageBox(const char* caption, const char* text) override;
-    // No thread is started: tests call the step directly.
-    bool StartThread(void (*)(void*), void*) override { ++threadsStarted; return true; }
+    // No thread is started: tests call the step directly. A test may have the
+    // start fail as a system out of threads would.
+    bool StartThread(void (*)(void*), void*) override
+    {
+        if (failThreadStart) return false;
+        ++threadsStarted;
+        return true;
+    }
     bool Synchronize(void (*fn)()) override { fn(); return true; }
     void WaitForTickAfter(uint32_t) override {}
 
@@ -104,6 +110,7 @@ public:
     HeadlessWindow window;
     bool ran = false, terminated = false;
     int threadsStarted = 0;
+    bool failThreadStart = false;
     std::vector<std::string> messageBoxes;  // "caption|text"
 };
 

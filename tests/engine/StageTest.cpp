@@ -4,25 +4,57 @@
 
 namespace {
 
-TEST_F(EngineTest, FullScreenStageSitsCentredInTheWindow)
+// Start-up's window fit and the full-screen stage: the client area shrinks to
+// the screen on both sides as soon as one side falls short, and that is the
+// stage rectangle; the layout shift moves sprites back by half the excess.
+TEST_F(EngineTest, FullScreenStageSitsCentredInTheWindowOrShrinksToTheScreen)
 {
     struct Case {
         int screenW, screenH;
+        TPoint excess;
         TPoint origin;
         TRect stageRect;
+        TPoint centred;  // a sprite at (400, 300) after the centre shift
     };
-    for (const Case& c : {Case{1024, 768, {112, 84}, {0, 0, 800, 600}}, Case{1023, 768, {111, 84}, {0, 0, 800, 600}},
-                          Case{640, 480, {0, 0}, {0, 0, 640, 480}}, Case{700, 600, {0, 0}, {0, 0, 700, 600}}}) {
+    const Case cases[] = {
+        {1024, 768, {0, 0}, {112, 84}, {0, 0, 800, 600}, {400, 300}},
+        {1023, 768, {0, 0}, {111, 84}, {0, 0, 800, 600}, {400, 300}},
+        {800, 600, {0, 0}, {0, 0}, {0, 0, 800, 600}, {400, 300}},
+        {640, 480, {160, 120}, {0, 0}, {0, 0, 640, 480}, {320, 240}},
+        {700, 600, {100, 0}, {0, 0}, {0, 0, 700, 600}, {350, 300}},
+        {800, 500, {0, 100}, {0, 0}, {0, 0, 800, 500}, {400, 250}},
+    };
+    for (const Case& c : cases) {
         MakeStage(c.screenW, c.screenH);
-        EXPECT_EQ(stage->Origin, c.origin) << c.screenW;
-        EXPECT_EQ(stage->StageRect, c.stageRect) << c.screenW;
+        SCOPED_TRACE(std::to_string(c.screenW) + " x " + std::to_string(c.screenH));
+        EXPECT_EQ((TPoint{LayoutExcess().width, LayoutExcess().height}), c.excess);
+        EXPECT_EQ(LayoutExcess().any, c.excess.X > 0 || c.excess.Y > 0);
+        EXPECT_EQ(stage->Origin, c.origin);
+        EXPECT_EQ(stage->StageRect, c.stageRect);
         EXPECT_EQ(platform.app.window.width, c.screenW);
         EXPECT_EQ(platform.app.window.height, c.screenH);
+        EXPECT_EQ(stage->Surface.Width, c.screenW);  // the client area at activation
         EXPECT_EQ(stage->StageToWindow(TRect{0, 0, 10, 10}),
                   (TRect{c.origin.X, c.origin.Y, c.origin.X + 10, c.origin.Y + 10}));
-        delete stage;
+        TScene* scene = MakeScene("Fit");
+        TGraphicSprite* sprite = AddSprite(scene, "S", SolidCast("s", 4, 4, kRed), 400, 300);
+        sprite->LayoutShift(LayoutVariant::Centre);
+        EXPECT_EQ(sprite->Position, c.centred);
+        TearDown();
         stage = nullptr;
     }
+}
+
+TEST_F(EngineTest, AnAnimationThreadThatCannotStartIsFatal)
+{
+    platform.app.failThreadStart = true;
+    EXPECT_FATAL(MakeStage(), "Unable to start the animation thread");
+}
+
+TEST_F(EngineTest, AStageWithoutSpriteParametersCannotBeActivated)
+{
+    ClearTestResources();
+    EXPECT_FATAL(MakeStage(), "Unable to read stage parameters.\n");
 }
 
 TEST_F(EngineTest, MaskedCastOverOpaqueCastOverBackground)
