@@ -3,6 +3,7 @@
 // the engine's composition, scenes, sprites and input.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "shell/Layout.h"
 #include "shell/StringHelpers.h"
 #include "shell/Threads.h"
+#include "sound/SoundMgr.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"
@@ -90,6 +92,29 @@ protected:
         sprite->AddCastObject(cast, x, y);
         scene->AddSprite(sprite);
         return sprite;
+    }
+
+    // A sound the manager can play without packed data: 100 bytes of
+    // `marker`, 8-bit mono at 11025 Hz, kept for the whole run.
+    int AddTestSound(const char* name, uint8_t marker)
+    {
+        TSoundMgr* sounds = stage->SoundMgr;
+        int index = sounds->RegisterSound(name, true);
+        TSound* sound = sounds->Sounds[index].Sound;
+        sound->Format = WaveFormat{WAVE_FORMAT_PCM, 1, 11025, 11025, 1, 8, 0};
+        sound->DataSize = 100;
+        sound->Data = static_cast<uint8_t*>(TrackedAlloc(sound->DataSize, "test"));
+        std::memset(sound->Data, marker, sound->DataSize);
+        sound->DurationMs = 9;
+        return index;
+    }
+
+    // The marker of every sound the device was given, in order.
+    std::vector<uint8_t> PlayedMarkers() const
+    {
+        std::vector<uint8_t> markers;
+        for (const RecordedPlay& play : platform.waveOut.plays) markers.push_back(play.data.empty() ? 0 : play.data[0]);
+        return markers;
     }
 
     // One animation step at the current virtual time.

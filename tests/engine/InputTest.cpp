@@ -114,17 +114,8 @@ TEST_F(InputTest, ButtonOnTopTakesTheClickAloneAndPlaysTheClickOnce)
     SolidCast("lit", 40, 20, kGreen);
     TButtonSprite* button = scene->NewButtonSprite("Button", "normal", "lit", 200, 200);
     button->ClickCallback = &Clicked;
-    // A click sound the manager can play without packed data.
-    auto* click = new TSound("click");
-    click->DataSize = 100;
-    click->Data = static_cast<uint8_t*>(TrackedAlloc(100, "test"));
-    click->Format.avgBytesPerSec = 11025;
-    click->DurationMs = 9;
-    stage->SoundMgr->Sounds[0].Sound = click;
-    stage->SoundMgr->SoundCount = 1;
-    stage->SoundMgr->DefaultClickSound = 0;
-    stage->SoundMgr->DefaultClickPriority = 8;
-    stage->SoundMgr->DefaultHoverSound = -1;
+    TSound* click = stage->SoundMgr->Sounds[AddTestSound("click", 0x22)].Sound;
+    stage->SoundMgr->SetDefaultClickSound("click", 8);
 
     platform.app.window.Click(WX(200), WY(200));
     NextFrame();
@@ -185,6 +176,173 @@ TEST_F(InputTest, HoveringAFlashingButtonShowsTheLitPicture)
     platform.app.window.MoveMouse(WX(10), WY(10));
     NextFrame();
     EXPECT_EQ(button->CurrentCast, button->FlashPhase);
+}
+
+std::vector<std::string> gEvents;
+void Entered(TScene*, TGraphicSprite* sprite) { gEvents.push_back(std::string("enter ") + sprite->Name); }
+void Left(TScene*, TGraphicSprite* sprite) { gEvents.push_back(std::string("leave ") + sprite->Name); }
+
+// Buttons with the resident sounds as start-up sets them: "roll6.wav" to hover
+// (priority 2) and "Click.wav" to click (priority 8); markers tell them apart.
+class ButtonTest : public InputTest {
+protected:
+    void SetUp() override
+    {
+        InputTest::SetUp();
+        gEvents.clear();
+        AddTestSound("roll6.wav", kHover);
+        AddTestSound("Click.wav", kClick);
+        stage->SoundMgr->SetDefaultHoverSound("roll6.wav", 2);
+        stage->SoundMgr->SetDefaultClickSound("Click.wav", 8);
+        SolidCast("normal", 40, 20, kBlue);
+        SolidCast("lit", 40, 20, kGreen);
+    }
+
+    TButtonSprite* MakeButton(const char* name, int x, int y)
+    {
+        TButtonSprite* button = scene->NewButtonSprite(name, "normal", "lit", x, y);
+        button->EnterCallback = &Entered;
+        button->LeaveCallback = &Left;
+        button->ClickCallback = &Clicked;
+        return button;
+    }
+
+    // A clickable sprite under the button's spot, 60 x 60.
+    TGraphicSprite* MakeBelow(int x, int y)
+    {
+        TGraphicSprite* below = AddSprite(scene, "Below", SolidCast("below", 60, 60, kRed), x, y);
+        below->Clickable = true;
+        below->ClickCallback = &Clicked;
+        return below;
+    }
+
+    static constexpr uint8_t kHover = 0x11, kClick = 0x22, kOwnHover = 0x33, kLight = 0x44;
+};
+
+TEST_F(ButtonTest, EnterAndLeaveFollowThePointerWithTheButtonsOwnHoverSound)
+{
+    TButtonSprite* plain = MakeButton("Plain", 200, 200);
+    TButtonSprite* own = MakeButton("Own", 400, 200);
+    AddTestSound("hover2.wav", kOwnHover);
+    own->SetHoverSound("hover2.wav", 5);
+
+    platform.app.window.MoveMouse(WX(200), WY(200));
+    NextFrame();
+    EXPECT_EQ(plain->Hovered, 1);
+    EXPECT_EQ(plain->CurrentCast, 1);
+    platform.app.window.MoveMouse(WX(210), WY(205));  // still over it: no second enter
+    NextFrame();
+    platform.app.window.MoveMouse(WX(400), WY(200));
+    NextFrame();
+    // Topmost first: the later button enters before the earlier one leaves.
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"enter Plain", "enter Own", "leave Plain"}));
+    EXPECT_EQ(plain->CurrentCast, 0);
+    EXPECT_EQ(own->CurrentCast, 1);
+    EXPECT_EQ(stage->SoundMgr->Queue[0].Priority, 5);
+
+    // A named hover sound leaves the default click sound in place.
+    platform.app.window.Click(WX(400), WY(200));
+    NextFrame();
+    EXPECT_EQ(gClicked, (std::vector<std::string>{"Own"}));
+    EXPECT_EQ(PlayedMarkers(), (std::vector<uint8_t>{kHover, kOwnHover, kClick}));
+}
+
+TEST_F(ButtonTest, ADisabledButtonNeitherLightsNorClicksYetKeepsThePointsFromTheSpritesBelow)
+{
+    MakeBelow(200, 200);
+    TButtonSprite* button = MakeButton("Off", 200, 200);
+    button->Enabled = false;
+    platform.app.window.Click(WX(200), WY(200));
+    NextFrame();
+    EXPECT_EQ(button->Hovered, 0);
+    EXPECT_EQ(button->CurrentCast, 0);
+    EXPECT_TRUE(gEvents.empty());
+    EXPECT_EQ(gClicks, 0);
+    EXPECT_EQ(gMouseDowns, 0);
+    EXPECT_TRUE(PlayedMarkers().empty());
+    EXPECT_EQ(stage->ReleasePosition, (TPoint{-1, -1}));
+
+    button->Enabled = true;  // the pointer is still over it
+    NextFrame();
+    EXPECT_EQ(gEvents, (std::vector<std::string>{"enter Off"}));
+    EXPECT_EQ(button->CurrentCast, 1);
+}
+
+TEST_F(ButtonTest, AReleaseOverAButtonWithoutAClickCallbackReachesNothing)
+{
+    MakeBelow(200, 200);
+    TButtonSprite* button = MakeButton("Quiet", 200, 200);  // 180..220 of the sprite below's 170..230
+    button->ClickCallback = nullptr;
+    platform.app.window.Click(WX(200), WY(200));
+    NextFrame();
+    EXPECT_EQ(gClicks, 0);
+    EXPECT_EQ(gMouseDowns, 0);
+    EXPECT_EQ(stage->ReleasePosition, (TPoint{-1, -1}));
+    EXPECT_EQ(PlayedMarkers(), (std::vector<uint8_t>{kHover}));  // no click sound
+    // Beside the button the sprite below takes the click.
+    platform.app.window.Click(WX(225), WY(200));
+    NextFrame();
+    EXPECT_EQ(gClicked, (std::vector<std::string>{"Below"}));
+}
+
+// The end screen's settings: burst 3, 1500 ms delay, 300 ms on, 2500 ms rest.
+TEST_F(ButtonTest, AFlashingButtonLightsThreeTimesThenRestsWithItsFlashSoundEachTime)
+{
+    AddTestSound("light.wav", kLight);
+    TButtonSprite* button = MakeButton("BigRedButton", 300, 300);
+    const uint32_t t = platform.clock.now;
+    button->StartFlash(3, 1500, 300, 2500);
+    button->SetFlashSound("light.wav", 1);
+    std::vector<std::pair<uint32_t, int>> changes;  // (ms after the start, phase)
+    int phase = 0;
+    for (uint32_t ms = 1; ms <= 6000; ++ms) {
+        platform.clock.now = t + ms;
+        bool pressUnclaimed = true, releaseUnclaimed = true;
+        button->HandleButtonInput(stage, static_cast<int32_t>(t + ms), pressUnclaimed, releaseUnclaimed);
+        if (button->FlashPhase != phase) changes.push_back({ms, phase = button->FlashPhase});
+        EXPECT_EQ(button->CurrentCast, button->FlashPhase);
+        // A louder sound while the second flash lights: the flash sound gives way.
+        if (ms == 1600) stage->SoundMgr->PlaySoundByName(nullptr, nullptr, "Click.wav", 8, nullptr);
+        if (ms == 2600) {
+            platform.waveOut.FinishPlaying();
+            stage->SoundMgr->PollSound();
+        }
+    }
+    EXPECT_EQ(changes, (std::vector<std::pair<uint32_t, int>>{{1501, 1}, {1801, 0}, {2101, 1}, {2401, 0},
+                                                              {2701, 1}, {3001, 0}, {5501, 1}, {5801, 0}}));
+    EXPECT_EQ(PlayedMarkers(), (std::vector<uint8_t>{kLight, kClick, kLight, kLight}));
+    EXPECT_EQ(stage->SoundMgr->Queue[0].Priority, 1);
+}
+
+TEST_F(ButtonTest, StartingTheSceneAgainResetsItsButtonsButKeepsTheirChoices)
+{
+    AddTestSound("light.wav", kLight);
+    TButtonSprite* button = MakeButton("BigRedButton", 300, 300);
+    button->SetHoverSound(nullptr, 0);
+    button->StartFlash(3, 0, 300, 2500);
+    button->SetFlashSound("light.wav", 1);
+    platform.app.window.MoveMouse(WX(300), WY(300));
+    NextFrame();
+    ASSERT_EQ(button->Hovered, 1);
+    ASSERT_EQ(button->FlashPhase, 1);
+    button->Enabled = false;
+    button->MoveTo(320, 330);
+    platform.app.window.MoveMouse(WX(10), WY(10));
+
+    stage->StartScene("Test");
+    Step();
+    EXPECT_FALSE(button->Flashing);
+    EXPECT_EQ(button->FlashPhase, 0);
+    EXPECT_EQ(button->FlashCount, 0);
+    EXPECT_EQ(button->FlashNextTime, 0);
+    EXPECT_EQ(button->FlashSound.Index, -1);
+    EXPECT_EQ(button->Hovered, 0);
+    EXPECT_EQ(button->CurrentCast, 0);
+    EXPECT_TRUE(button->Enabled);
+    EXPECT_EQ(button->Position, (TPoint{300, 300}));
+    EXPECT_EQ(button->HoverSound.Index, -2);
+    EXPECT_EQ(button->EnterCallback, &Entered);
+    EXPECT_EQ(button->ClickCallback, &Clicked);
 }
 
 }  // namespace

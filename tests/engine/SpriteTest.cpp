@@ -1,54 +1,8 @@
 // Sprites: frames and sequences, timers, motion, hit tests, layout shifts and groups.
 #include "sprites/SpriteGroup.h"
-#include "tests/engine/EngineFixture.h"
+#include "tests/engine/SpriteFixture.h"
 
 namespace {
-
-class SpriteTest : public EngineTest {
-protected:
-    void SetUp() override
-    {
-        MakeStage();
-        scene = MakeScene("Game", 67);
-        for (int i = 0; i < 5; ++i) {
-            char name[8] = {'f', char('0' + i), 0};
-            frames[i] = SolidCast(name, 10, 10, kRed);
-        }
-        sprite = AddSprite(scene, "Frog00", frames[0], 100, 100);
-        for (int i = 1; i < 5; ++i) sprite->AddCastObject(frames[i]);
-        stage->SetNextScene(scene, nullptr);
-        Step();
-    }
-
-    // The moves of the next `count` physics steps, however the frames fall.
-    std::vector<TPoint> PhysicsSteps(int count)
-    {
-        std::vector<TPoint> moves;
-        for (int i = 0; i < count; ++i) {
-            TPoint before = sprite->Position;
-            int32_t last = sprite->LastMotionTime;
-            while (sprite->LastMotionTime == last) {
-                Advance(1);
-                Step();
-            }
-            moves.push_back(TPoint{sprite->Position.X - before.X, sprite->Position.Y - before.Y});
-        }
-        return moves;
-    }
-
-    // Runs frames until the clock reaches `until`, one millisecond at a time.
-    void RunUntil(uint32_t until)
-    {
-        while (platform.clock.now < until) {
-            Advance(1);
-            Step();
-        }
-    }
-
-    TScene* scene = nullptr;
-    TGraphicSprite* sprite = nullptr;
-    TGraphicCast* frames[5] = {};
-};
 
 int gCompleted = 0;
 int gOtherCompleted = 0;
@@ -124,6 +78,169 @@ TEST_F(SpriteTest, StopSequencesRestoresTheFrameOnlyBeforeAnySequencePlayed)
     EXPECT_FALSE(sprite->PlaySequence(7, nullptr));
 }
 
+std::vector<std::string> gDone;
+std::vector<int> gCastAtDone;
+void FirstDone(TScene*, TGraphicSprite* s)
+{
+    gDone.push_back("first");
+    gCastAtDone.push_back(s->CurrentCast);
+}
+void SecondDone(TScene*, TGraphicSprite* s)
+{
+    gDone.push_back("second");
+    gCastAtDone.push_back(s->CurrentCast);
+}
+
+TEST_F(SpriteTest, AQueuedSequenceStartsWhenTheOneAheadCompletes)
+{
+    gDone.clear();
+    gCastAtDone.clear();
+    int first = sprite->StartBuildSequence(1, 2);
+    sprite->AddSteps(1, 1, 2, 0, 0, 100);
+    int second = sprite->StartBuildSequence(1, 1);
+    sprite->AddSteps(3, 1, 1, 0, 0, 50);
+    const uint32_t t = platform.clock.now;
+    EXPECT_TRUE(sprite->PlaySequence(first, &FirstDone));
+    EXPECT_FALSE(sprite->QueueSequence(second, &SecondDone));  // waits behind the first
+    EXPECT_EQ(sprite->QueueLength, 2);
+    EXPECT_EQ(sprite->CurrentCast, 1);
+    AnimateAt(t + 100);
+    EXPECT_EQ(sprite->CurrentCast, 2);
+    AnimateAt(t + 200);
+    // The second has started by the time the first one's callback runs.
+    EXPECT_EQ(gDone, (std::vector<std::string>{"first"}));
+    EXPECT_EQ(gCastAtDone, (std::vector<int>{3}));
+    AnimateAt(t + 249);
+    EXPECT_EQ(gDone.size(), 1u);
+    AnimateAt(t + 250);
+    EXPECT_EQ(gDone, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(sprite->QueueLength, 0);
+    EXPECT_EQ(sprite->CurrentCast, 3);
+}
+
+TEST_F(SpriteTest, TheQueueHoldsTwelveAndARefusedRequestChangesNothing)
+{
+    int endless = sprite->StartBuildSequence(0, 1);
+    sprite->AddSteps(1, 1, 1, 0, 0, 100);
+    int once = sprite->StartBuildSequence(1, 1);
+    sprite->AddSteps(2, 1, 1, 0, 0, 100);
+    EXPECT_TRUE(sprite->PlaySequence(endless, nullptr));
+    for (int i = 1; i < 12; ++i) EXPECT_FALSE(sprite->QueueSequence(once, &FirstDone));
+    EXPECT_EQ(sprite->QueueLength, 12);
+    EXPECT_FALSE(sprite->QueueSequence(once, &SecondDone));
+    EXPECT_FALSE(sprite->QueueSequence(2, &SecondDone));  // no such sequence
+    EXPECT_EQ(sprite->QueueLength, 12);
+    EXPECT_EQ(sprite->Sequences[once]->Callback, &FirstDone);
+    EXPECT_EQ(sprite->CurrentCast, 1);
+}
+
+TEST_F(SpriteTest, StepsCountTheirFramesUpOrDownInEightBits)
+{
+    struct Case {
+        bool backward;
+        int first, repeat, count, dx, dy;
+        std::vector<int> frames;
+        int stepDx, stepDy;
+    };
+    const Case cases[] = {
+        {false, 19, 1, 5, 0, 0, {19, 20, 21, 22, 23}, 0, 0},
+        {false, 11, 5, 1, 255, 253, {11, 11, 11, 11, 11}, -1, -3},
+        {false, 254, 1, 3, 1, 2, {254, 255, 0}, 1, 2},
+        {true, 22, 1, 4, 0, 0, {22, 21, 20, 19}, 0, 0},
+        {true, 1, 1, 3, 246, 0, {1, 0, 255}, -10, 0},
+        {true, 5, 2, 2, 0, 1, {5, 4, 5, 4}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        int seq = sprite->StartBuildSequence(1, c.repeat * c.count);
+        bool added = c.backward ? sprite->AddStepsBackward(c.first, c.repeat, c.count, c.dx, c.dy, 200)
+                                : sprite->AddSteps(c.first, c.repeat, c.count, c.dx, c.dy, 200);
+        EXPECT_TRUE(added);
+        const SpriteSequence& sequence = *sprite->Sequences[seq];
+        std::vector<int> frames;
+        for (int i = 0; i < sequence.StepCount; ++i) {
+            frames.push_back(sequence.Steps[i].frame);
+            EXPECT_EQ(sequence.Steps[i].dx, c.stepDx);
+            EXPECT_EQ(sequence.Steps[i].dy, c.stepDy);
+            EXPECT_EQ(sequence.Steps[i].duration, 200);
+        }
+        EXPECT_EQ(frames, c.frames) << "first " << c.first << (c.backward ? " backward" : "");
+    }
+}
+
+TEST_F(SpriteTest, ABackwardSequenceShowsItsFramesCountingDown)
+{
+    int seq = sprite->StartBuildSequence(1, 5);
+    sprite->AddStepsBackward(4, 1, 5, 0, 0, 100);
+    const uint32_t t = platform.clock.now;
+    sprite->PlaySequence(seq, nullptr);
+    std::vector<int> shown{sprite->CurrentCast};
+    for (uint32_t at = t + 100; at <= t + 400; at += 100) {
+        AnimateAt(at);
+        shown.push_back(sprite->CurrentCast);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{4, 3, 2, 1, 0}));
+}
+
+TEST_F(SpriteTest, CyclingStepsThroughItsRangeAndCatchesUpOneStepPerTick)
+{
+    const uint32_t t = platform.clock.now;
+    sprite->StartCycle(100, 1, 3);
+    EXPECT_TRUE(sprite->Cycling);
+    EXPECT_EQ(sprite->CurrentCast, 1);
+    AnimateAt(t + 100);  // due only once the time is past
+    EXPECT_EQ(sprite->CurrentCast, 1);
+    std::vector<int> shown;
+    for (uint32_t at : {t + 101, t + 201, t + 301, t + 401}) {
+        AnimateAt(at);
+        shown.push_back(sprite->CurrentCast);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{2, 3, 1, 2}));
+    // After a stall the cycle keeps its period: one step per tick until it has caught up.
+    AnimateAt(t + 1401);
+    EXPECT_EQ(sprite->CurrentCast, 3);
+    AnimateAt(t + 1401);
+    EXPECT_EQ(sprite->CurrentCast, 1);
+    EXPECT_EQ(sprite->NextCycleTime, static_cast<int32_t>(t + 700));
+    // Cleared, it stops on the frame it shows.
+    sprite->Cycling = false;
+    AnimateAt(t + 2000);
+    EXPECT_EQ(sprite->CurrentCast, 1);
+
+    sprite->CycleAllFrames(50);
+    EXPECT_EQ(sprite->CurrentCast, 0);
+    shown.clear();
+    for (uint32_t at = t + 2051; at <= t + 2301; at += 50) {
+        AnimateAt(at);
+        shown.push_back(sprite->CurrentCast);
+    }
+    EXPECT_EQ(shown, (std::vector<int>{1, 2, 3, 4, 0, 1}));
+}
+
+TEST_F(SpriteTest, ASequencePausesCyclingAndMotionWhichThenCatchUpOneStepPerTick)
+{
+    const uint32_t t = platform.clock.now;
+    sprite->StartCycle(50, 0, 5);
+    sprite->StartMotionNoGravity(3, 0, 50, false, false);
+    int seq = sprite->StartBuildSequence(1, 2);
+    sprite->AddSteps(3, 1, 2, 0, 0, 100);
+    sprite->PlaySequence(seq, nullptr);
+    AnimateAt(t + 60);  // cycle and motion are due, the sequence's next step is not
+    EXPECT_EQ(sprite->CurrentCast, 3);
+    EXPECT_EQ(sprite->Position, (TPoint{100, 100}));
+    AnimateAt(t + 100);
+    EXPECT_EQ(sprite->CurrentCast, 4);
+    AnimateAt(t + 200);  // the sequence completes; nothing else runs in that tick
+    EXPECT_EQ(sprite->QueueLength, 0);
+    EXPECT_EQ(sprite->CurrentCast, 4);
+    EXPECT_EQ(sprite->Position, (TPoint{100, 100}));
+    AnimateAt(t + 201);
+    EXPECT_EQ(sprite->CurrentCast, 0);  // 4 + 1 comes round to the first
+    EXPECT_EQ(sprite->Position, (TPoint{103, 100}));
+    AnimateAt(t + 201);
+    EXPECT_EQ(sprite->CurrentCast, 1);
+    EXPECT_EQ(sprite->Position, (TPoint{106, 100}));
+}
+
 TEST_F(SpriteTest, TheTwentyFifthSequenceIsFatal)
 {
     for (int i = 0; i < 24; ++i) sprite->StartBuildSequence(1, 1);
@@ -143,6 +260,66 @@ TEST_F(SpriteTest, TimersFireInSlotOrderEvenWhenHidden)
     sprite->SetTimer(4, 10, &Slot0);  // no such slot
     RunUntil(platform.clock.now + 40);
     EXPECT_EQ(gFired, (std::vector<int>{0, 2}));
+}
+
+int gRearmed = 0;
+void Rearm(TScene*, TGraphicSprite* s)
+{
+    ++gRearmed;
+    s->SetTimer(1, 0, &Rearm);  // due again at once
+}
+void ClearSlot2(TScene*, TGraphicSprite* s)
+{
+    gFired.push_back(0);
+    s->ClearTimer(2);
+}
+
+TEST_F(SpriteTest, ClearedTimersStayQuietAndATimerMayReArmItself)
+{
+    gFired.clear();
+    gRearmed = 0;
+    const int32_t now = TickDeadline(0);
+    sprite->SetTimer(0, 10, &Slot0);
+    sprite->SetTimer(2, 10, &Slot2);
+    sprite->ClearTimer(0);
+    sprite->ClearTimer(4);  // no such slot
+    EXPECT_TRUE(sprite->FireTimers(now + 10));
+    EXPECT_EQ(gFired, (std::vector<int>{2}));
+    EXPECT_FALSE(sprite->FireTimers(now + 20));  // a timer that fired is off
+
+    // A callback may clear a later slot that is due in the same tick.
+    gFired.clear();
+    sprite->SetTimer(0, 10, &ClearSlot2);
+    sprite->SetTimer(2, 10, &Slot2);
+    sprite->FireTimers(now + 10);
+    EXPECT_EQ(gFired, (std::vector<int>{0}));
+    EXPECT_EQ(sprite->TimerDeadlines[2], 0);
+
+    // Armed again inside its own callback, even with no delay, it fires once
+    // per tick instead of over and over.
+    sprite->SetTimer(1, 0, &Rearm);
+    EXPECT_TRUE(sprite->FireTimers(now));
+    EXPECT_EQ(gRearmed, 1);
+    EXPECT_TRUE(sprite->FireTimers(now));
+    EXPECT_EQ(gRearmed, 2);
+    EXPECT_NE(sprite->TimerDeadlines[1], 0);
+}
+
+TEST_F(SpriteTest, HitTestFrameAsksWithAnotherPictureWithoutShowingIt)
+{
+    TGraphicSprite* rock = AddSprite(scene, "Rock", SolidCast("rock", 10, 10, kBlue), 120, 100);
+    int wide = sprite->AddCastObject(SolidCast("wide", 40, 10, kRed));  // reaches from 80 to 120
+    auto leftPart = [](int x, int) { return x < 30 ? kRed : kWhite; };
+    int hollow = sprite->AddCastObject(MakeCast("hollow", 40, 10, leftPart, kMaskTransparent));
+    EXPECT_FALSE(sprite->HitTest(rock));
+    stage->UpdateAreaCount = 0;
+    EXPECT_TRUE(sprite->HitTestFrame(rock, wide));
+    EXPECT_EQ(sprite->CurrentCast, 0);
+    EXPECT_EQ(stage->UpdateAreaCount, 0);
+    // Its rectangle reaches the rock, but only transparent pixels do.
+    EXPECT_FALSE(sprite->HitTestFrame(rock, hollow));
+    sprite->SetFrame(wide);  // shown, the wide picture touches the rock
+    EXPECT_TRUE(sprite->HitTest(rock));
 }
 
 TEST_F(SpriteTest, GlideSlowsDownAndNotifiesOnce)
