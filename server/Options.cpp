@@ -1,0 +1,107 @@
+#include "server/Options.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+const char* const kUsage =
+    "Usage: lilyfling-scores [--listen ADDR:PORT] [--db FILE | --db postgresql://...]\n"
+    "\n"
+    "Keeps Lilyfling's high-score table and serves it over HTTP: the game's end screen\n"
+    "opens its registration page, and http://ADDR:PORT/ shows the table.\n"
+    "\n"
+    "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8650; [::1]:PORT for IPv6;\n"
+    "                      port 0 picks a free port and prints it)\n"
+    "  --db FILE           SQLite file of the table (default $XDG_DATA_HOME/lilyfling/scores.sqlite)\n"
+    "  --db postgresql://...  a PostgreSQL database instead, shared by several servers;\n"
+    "                      keep the password in ~/.pgpass or PGPASSWORD, not in the address\n"
+    "  --help              this text\n"
+    "\n"
+    "LILYFLING_SCORE_KEY (hex) sets the key of the check values; it must be the game's key.\n";
+
+bool ParseListenAddress(const std::string& text, std::string* host, int* port)
+{
+    size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string name = text.substr(0, colon), digits = text.substr(colon + 1);
+    if (name.front() == '[') {
+        if (name.size() < 3 || name.back() != ']') return false;
+        name = name.substr(1, name.size() - 2);
+    } else if (name.find(':') != std::string::npos) {
+        return false;  // an IPv6 address needs its brackets
+    }
+    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+    int value = std::atoi(digits.c_str());
+    if (value > 65535) return false;
+    *host = name;
+    *port = value;
+    return true;
+}
+
+bool ParseServerOptions(int argc, const char* const argv[], ServerOptions* options, std::string* problem)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string argument = argv[i], value;
+        bool hasValue = false;
+        size_t equals = argument.find('=');
+        if (argument.starts_with("--") && equals != std::string::npos) {
+            value = argument.substr(equals + 1);
+            argument.resize(equals);
+            hasValue = true;
+        }
+        if (argument == "--help" || argument == "-h") {
+            options->help = true;
+            continue;
+        }
+        if (argument != "--listen" && argument != "--db") {
+            *problem = "unknown option " + argument;
+            return false;
+        }
+        if (!hasValue) {
+            if (i + 1 >= argc) {
+                *problem = argument + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+        }
+        if (argument == "--db") {
+            if (value.empty()) {
+                *problem = "--db needs a file name or a postgresql:// address";
+                return false;
+            }
+            options->database = value;
+        } else if (!ParseListenAddress(value, &options->host, &options->port)) {
+            *problem = "--listen needs ADDR:PORT, such as 127.0.0.1:8650 or [::1]:8650";
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string DefaultDatabasePath()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (data && data[0] == '/') {
+        base = data;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') return "";
+        base = std::string(home) + "/.local/share";
+    }
+    return base + "/lilyfling/scores.sqlite";
+}
+
+bool MakeParentFolders(const std::string& path, std::string* problem)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1)) {
+        std::string folder = path.substr(0, slash);
+        if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+            *problem = "cannot make " + folder + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}

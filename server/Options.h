@@ -1,0 +1,31 @@
+#pragma once
+// The command line of lilyfling-scores.
+#include <string>
+
+constexpr const char* kDefaultListenHost = "127.0.0.1";
+constexpr int kDefaultListenPort = 8650;
+
+struct ServerOptions {
+    std::string host = kDefaultListenHost;
+    int port = kDefaultListenPort;  // 0: any free port, reported at start
+    std::string database;           // empty: DefaultDatabasePath()
+    bool help = false;
+};
+
+// Reads --listen ADDR:PORT ("[::1]:8650" for IPv6), --db FILE|postgresql://...
+// and --help, each also as --name=value. False with `problem` set on anything
+// else, on a missing value or on a malformed address.
+bool ParseServerOptions(int argc, const char* const argv[], ServerOptions* options, std::string* problem);
+
+// Splits "host:port" or "[v6 address]:port". False when malformed.
+bool ParseListenAddress(const std::string& text, std::string* host, int* port);
+
+// $XDG_DATA_HOME/lilyfling/scores.sqlite, or ~/.local/share/... when that is
+// unset or not absolute. Empty when neither variable helps.
+std::string DefaultDatabasePath();
+
+// Creates the folders above `path` that are missing (mode 0700). False with
+// `problem` set when one cannot be made.
+bool MakeParentFolders(const std::string& path, std::string* problem);
+
+extern const char* const kUsage;

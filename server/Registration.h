@@ -1,0 +1,44 @@
+#pragma once
+// The registration address the game opens at the end of a game, and the name
+// form that follows it: reading and checking every field. Nothing here knows
+// about HTTP or storage; a refusal comes back as the HTTP status to answer
+// with and a sentence for the player.
+#include <cstdint>
+#include <map>
+#include <string>
+#include <string_view>
+
+// Query or form fields by name, as the HTTP layer decoded them.
+using FieldMap = std::multimap<std::string, std::string>;
+
+constexpr const char* kRegistrationPath = "/pages/scores/setscore.cfm";
+constexpr const char* kGameIdentifier = "lilyheave";
+constexpr int32_t kMaxNumber = 999999999;  // the game writes at most nine digits
+constexpr int32_t kMaxStamp = 999999;
+constexpr int32_t kMaxCheck = 999999;
+constexpr int kMaxNameCharacters = 20;
+
+struct Registration {
+    int32_t score = 0;
+    int32_t round = 0;
+    int32_t stamp = 0;
+    bool ranked = true;  // false when the game sent "-1" for both checks
+};
+
+// Splits an application/x-www-form-urlencoded body into its fields: '&'
+// between fields, '=' between name and value, '+' for a blank and %XX for any
+// byte. A '%' not followed by two hex digits stands for itself.
+FieldMap ParseFormFields(std::string_view body);
+
+// Fills `out` from game, score, key1, key2, round and roundkey. Returns 200,
+// or 400 (unknown game, a field missing, repeated, not a number or out of
+// range) or 403 (check values that do not match) with `problem` set.
+int ReadRegistration(const FieldMap& fields, Registration* out, std::string* problem);
+
+// The player's name from the field "name": surrounding blanks dropped, then 1
+// to kMaxNameCharacters printable characters of valid UTF-8. False with
+// `problem` set otherwise.
+bool ReadPlayerName(const FieldMap& fields, std::string* name, std::string* problem);
+
+// The check value the game sends for `value` in the game with `stamp`.
+int32_t ExpectedCheck(int32_t value, int32_t stamp);

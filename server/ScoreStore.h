@@ -1,0 +1,52 @@
+#pragma once
+// Where the high-score table lives: an SQLite file on this machine or a
+// PostgreSQL database that several servers share. The handlers see only this
+// interface. Every operation may be called from several threads at once;
+// each returns false (or StoreResult::Failed) after writing the reason to
+// stderr, and leaves the table as it was.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct ScoreEntry {
+    int64_t id = 0;
+    std::string name;     // UTF-8, already checked
+    int32_t score = 0;
+    int32_t round = 0;
+    int32_t stamp = 0;    // the game's stamp: with the score it names one game
+    bool ranked = true;   // false for a game that cannot be checked
+    int64_t created = 0;  // seconds since 1970, UTC
+};
+
+enum class StoreResult {
+    Added,
+    Duplicate,  // this stamp and score are on the table already
+    Failed,
+};
+
+class ScoreStore {
+public:
+    virtual ~ScoreStore() = default;
+
+    // Stores the entry unless one with the same stamp and score exists; sets
+    // entry->id when it was added.
+    virtual StoreResult Add(ScoreEntry* entry) = 0;
+    // The `limit` best ranked entries: highest score first, then the earlier.
+    virtual bool Top(int limit, std::vector<ScoreEntry>* out) = 0;
+    // How many ranked entries have a higher score than `score`.
+    virtual bool CountBetter(int32_t score, int64_t* count) = 0;
+    // How many entries there are, ranked or not.
+    virtual bool CountAll(int64_t* count) = 0;
+};
+
+// True when `where` names a PostgreSQL database rather than a file.
+bool IsPostgresAddress(const std::string& where);
+
+// Opens (and creates when needed) the table at `where`: a file name, or a
+// "postgresql://" or "postgres://" connection address. Null, with the reason
+// on stderr, when it cannot.
+std::unique_ptr<ScoreStore> OpenScoreStore(const std::string& where);
+
+std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path);
+std::unique_ptr<ScoreStore> OpenPostgresStore(const std::string& address);

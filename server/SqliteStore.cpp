@@ -1,0 +1,230 @@
+// The table in one SQLite file. Write-ahead logging lets every other request
+// read while a registration writes, and with synchronous=FULL a committed
+// registration survives the process being killed at any moment.
+#include "server/ConnectionPool.h"
+#include "server/ScoreStore.h"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+const char* const kSchema =
+    "CREATE TABLE IF NOT EXISTS scores ("
+    " id INTEGER PRIMARY KEY,"
+    " stamp INTEGER NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " round INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " ranked INTEGER NOT NULL,"
+    " created INTEGER NOT NULL,"
+    " UNIQUE (stamp, score));"
+    "CREATE INDEX IF NOT EXISTS scores_ranking ON scores (score DESC, created, id) WHERE ranked = 1;";
+
+const char* const kAdd =
+    "INSERT INTO scores (stamp, score, round, name, ranked, created) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
+    " ON CONFLICT (stamp, score) DO NOTHING";
+const char* const kTop =
+    "SELECT id, name, score, round, stamp, created FROM scores WHERE ranked = 1"
+    " ORDER BY score DESC, created, id LIMIT ?1";
+const char* const kBetter = "SELECT count(*) FROM scores WHERE ranked = 1 AND score > ?1";
+const char* const kAll = "SELECT count(*) FROM scores";
+
+struct SqliteConnection {
+    sqlite3* db = nullptr;
+    sqlite3_stmt* add = nullptr;
+    sqlite3_stmt* top = nullptr;
+    sqlite3_stmt* better = nullptr;
+    sqlite3_stmt* all = nullptr;
+
+    ~SqliteConnection()
+    {
+        for (sqlite3_stmt* statement : {add, top, better, all}) sqlite3_finalize(statement);
+        sqlite3_close_v2(db);
+    }
+
+    bool Fail(const char* what) const
+    {
+        std::fprintf(stderr, "lilyfling-scores: SQLite, %s: %s\n", what, db ? sqlite3_errmsg(db) : "out of memory");
+        return false;
+    }
+};
+
+// Resets a statement and drops its bindings when a run ends, however it ends.
+class StatementRun {
+public:
+    explicit StatementRun(sqlite3_stmt* statement) : statement_(statement) {}
+    ~StatementRun()
+    {
+        sqlite3_reset(statement_);
+        sqlite3_clear_bindings(statement_);
+    }
+    StatementRun(const StatementRun&) = delete;
+    StatementRun& operator=(const StatementRun&) = delete;
+
+private:
+    sqlite3_stmt* statement_;
+};
+
+bool Execute(SqliteConnection& connection, const char* sql, const char* what)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(connection.db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+    std::fprintf(stderr, "lilyfling-scores: SQLite, %s: %s\n", what, message ? message : sqlite3_errmsg(connection.db));
+    sqlite3_free(message);
+    return false;
+}
+
+// The one-value answer of a pragma, such as the journal mode it switched to.
+bool PragmaText(SqliteConnection& connection, const char* sql, char* out, size_t size)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(connection.db, sql, -1, &statement, nullptr) != SQLITE_OK) return connection.Fail(sql);
+    bool ok = sqlite3_step(statement) == SQLITE_ROW;
+    if (ok) {
+        const unsigned char* text = sqlite3_column_text(statement, 0);
+        std::snprintf(out, size, "%s", text ? reinterpret_cast<const char*>(text) : "");
+    }
+    sqlite3_finalize(statement);
+    return ok || connection.Fail(sql);
+}
+
+std::unique_ptr<SqliteConnection> OpenConnection(const std::string& path, bool first)
+{
+    auto connection = std::make_unique<SqliteConnection>();
+    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    if (sqlite3_open_v2(path.c_str(), &connection->db, flags, nullptr) != SQLITE_OK) {
+        connection->Fail(path.c_str());
+        return nullptr;
+    }
+    sqlite3_extended_result_codes(connection->db, 1);
+    sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
+    if (!Execute(*connection, "PRAGMA synchronous = FULL", "synchronous")) return nullptr;
+    if (first) {
+        char mode[16];
+        if (!PragmaText(*connection, "PRAGMA journal_mode = WAL", mode, sizeof mode)) return nullptr;
+        if (std::strcmp(mode, "wal") != 0) {
+            std::fprintf(stderr, "lilyfling-scores: SQLite: %s cannot use write-ahead logging (mode %s)\n",
+                         path.c_str(), mode);
+            return nullptr;
+        }
+        if (!Execute(*connection, "BEGIN IMMEDIATE", "schema")) return nullptr;
+        if (!Execute(*connection, kSchema, "schema") || !Execute(*connection, "COMMIT", "schema")) {
+            Execute(*connection, "ROLLBACK", "schema");
+            return nullptr;
+        }
+    }
+    struct {
+        const char* sql;
+        sqlite3_stmt** statement;
+    } statements[] = {
+        {kAdd, &connection->add}, {kTop, &connection->top}, {kBetter, &connection->better}, {kAll, &connection->all}};
+    for (auto& s : statements) {
+        if (sqlite3_prepare_v3(connection->db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.statement, nullptr) != SQLITE_OK) {
+            connection->Fail("prepare");
+            return nullptr;
+        }
+    }
+    return connection;
+}
+
+bool CountOne(SqliteConnection& connection, sqlite3_stmt* statement, int64_t* count)
+{
+    StatementRun run(statement);
+    if (sqlite3_step(statement) != SQLITE_ROW) return connection.Fail("count");
+    *count = sqlite3_column_int64(statement, 0);
+    return true;
+}
+
+class SqliteStore final : public ScoreStore {
+public:
+    SqliteStore(const std::string& path, std::unique_ptr<SqliteConnection> first)
+        : pool_([path] { return OpenConnection(path, false); })
+    {
+        pool_.Keep(std::move(first));
+    }
+
+    StoreResult Add(ScoreEntry* entry) override
+    {
+        BorrowedConnection<SqliteConnection> connection(pool_);
+        if (!connection) return StoreResult::Failed;
+        sqlite3_stmt* add = connection->add;
+        StatementRun run(add);
+        sqlite3_bind_int(add, 1, entry->stamp);
+        sqlite3_bind_int(add, 2, entry->score);
+        sqlite3_bind_int(add, 3, entry->round);
+        sqlite3_bind_text(add, 4, entry->name.data(), static_cast<int>(entry->name.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_int(add, 5, entry->ranked ? 1 : 0);
+        sqlite3_bind_int64(add, 6, entry->created);
+        if (sqlite3_step(add) != SQLITE_DONE) {
+            connection.MarkBroken();
+            connection->Fail("add");
+            return StoreResult::Failed;
+        }
+        if (sqlite3_changes(connection->db) == 0) return StoreResult::Duplicate;
+        entry->id = sqlite3_last_insert_rowid(connection->db);
+        return StoreResult::Added;
+    }
+
+    bool Top(int limit, std::vector<ScoreEntry>* out) override
+    {
+        out->clear();
+        BorrowedConnection<SqliteConnection> connection(pool_);
+        if (!connection) return false;
+        sqlite3_stmt* top = connection->top;
+        StatementRun run(top);
+        sqlite3_bind_int(top, 1, limit);
+        int step;
+        while ((step = sqlite3_step(top)) == SQLITE_ROW) {
+            ScoreEntry entry;
+            entry.id = sqlite3_column_int64(top, 0);
+            const unsigned char* name = sqlite3_column_text(top, 1);
+            entry.name.assign(name ? reinterpret_cast<const char*>(name) : "",
+                              static_cast<size_t>(sqlite3_column_bytes(top, 1)));
+            entry.score = sqlite3_column_int(top, 2);
+            entry.round = sqlite3_column_int(top, 3);
+            entry.stamp = sqlite3_column_int(top, 4);
+            entry.created = sqlite3_column_int64(top, 5);
+            out->push_back(std::move(entry));
+        }
+        if (step == SQLITE_DONE) return true;
+        connection.MarkBroken();
+        out->clear();
+        return connection->Fail("top");
+    }
+
+    bool CountBetter(int32_t score, int64_t* count) override
+    {
+        BorrowedConnection<SqliteConnection> connection(pool_);
+        if (!connection) return false;
+        sqlite3_bind_int(connection->better, 1, score);
+        if (CountOne(*connection, connection->better, count)) return true;
+        connection.MarkBroken();
+        return false;
+    }
+
+    bool CountAll(int64_t* count) override
+    {
+        BorrowedConnection<SqliteConnection> connection(pool_);
+        if (!connection) return false;
+        if (CountOne(*connection, connection->all, count)) return true;
+        connection.MarkBroken();
+        return false;
+    }
+
+private:
+    ConnectionPool<SqliteConnection> pool_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path)
+{
+    std::unique_ptr<SqliteConnection> first = OpenConnection(path, true);
+    if (!first) return nullptr;
+    return std::make_unique<SqliteStore>(path, std::move(first));
+}

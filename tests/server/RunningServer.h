@@ -1,0 +1,43 @@
+#pragma once
+// The score server's pages on 127.0.0.1, on a free port and a thread of
+// their own, for as long as the object lives; and the requests tests send.
+#include "server/ScoreStore.h"
+
+#include <httplib.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+class RunningServer {
+public:
+    explicit RunningServer(ScoreStore& store);
+    ~RunningServer();
+    RunningServer(const RunningServer&) = delete;
+    RunningServer& operator=(const RunningServer&) = delete;
+
+    int Port() const { return port_; }
+    bool Started() const { return port_ > 0; }
+
+private:
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = -1;
+};
+
+using FieldList = std::vector<std::pair<std::string, std::string>>;
+
+// Percent-encodes every byte that is not a letter, digit or "-._~".
+std::string FormEncode(const std::string& text);
+std::string FormBody(const FieldList& fields);
+
+// The six fields the game sends for this game, with the check values the
+// game computes.
+FieldList GameFields(int score, int round, int stamp);
+// The same with "-1" for both checks, as after the helper figure was used.
+FieldList UncheckedGameFields(int score, int round, int stamp);
+
+// Sends `bytes` on a new connection and returns the server's answer: once
+// the first response is whole, the connection closes or `seconds` pass.
+std::string RawExchange(int port, const std::string& bytes, int seconds = 10);
