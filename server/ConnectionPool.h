@@ -2,7 +2,11 @@
 // Database connections are not for two threads at once, so each request
 // borrows one of its own. Idle connections are kept for the next request; a
 // connection that failed is dropped rather than returned, so a lost database
-// link is reopened on the next request.
+// link is reopened on the next request. At most `limit` connections are open
+// at once: a database server shared by several score servers has only so
+// many to give, and a request beyond them waits for one to come back.
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -13,38 +17,72 @@ class ConnectionPool {
 public:
     using Opener = std::function<std::unique_ptr<Connection>()>;
 
-    explicit ConnectionPool(Opener open) : open_(std::move(open)) {}
+    ConnectionPool(Opener open, size_t limit) : open_(std::move(open)), limit_(limit) {}
 
-    // A connection for the caller alone; null when none can be opened.
+    // A connection for the caller alone; null when none can be opened, or
+    // when all are in use for longer than the wait allows.
     std::unique_ptr<Connection> Borrow()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (!idle_.empty()) {
-                std::unique_ptr<Connection> connection = std::move(idle_.back());
-                idle_.pop_back();
-                return connection;
+        std::unique_lock<std::mutex> lock(mutex_);
+        auto deadline = std::chrono::steady_clock::now() + kLongestWait;
+        while (idle_.empty() && opened_ >= limit_) {
+            if (available_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
+                opened_ >= limit_) {
+                return nullptr;
             }
         }
-        return open_();
+        if (!idle_.empty()) {
+            std::unique_ptr<Connection> connection = std::move(idle_.back());
+            idle_.pop_back();
+            return connection;
+        }
+        ++opened_;
+        lock.unlock();
+        std::unique_ptr<Connection> connection = open_();
+        if (!connection) Forget();
+        return connection;
     }
 
-    // Takes a healthy connection back; a broken one is simply let go.
+    // Takes a connection back; a broken one is closed and its place freed.
     void Return(std::unique_ptr<Connection> connection, bool healthy)
     {
-        if (!connection || !healthy) return;
+        if (!connection) return;
+        if (!healthy) {
+            connection.reset();
+            Forget();
+            return;
+        }
         std::lock_guard<std::mutex> lock(mutex_);
-        if (idle_.size() < kMaxIdle) idle_.push_back(std::move(connection));
+        idle_.push_back(std::move(connection));
+        available_.notify_one();
     }
 
     // Puts a connection that was opened elsewhere (the first one) in the pool.
-    void Keep(std::unique_ptr<Connection> connection) { Return(std::move(connection), true); }
+    void Keep(std::unique_ptr<Connection> connection)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++opened_;
+        }
+        Return(std::move(connection), true);
+    }
 
 private:
-    static constexpr size_t kMaxIdle = 32;
+    static constexpr std::chrono::seconds kLongestWait{10};
+
+    void Forget()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        --opened_;
+        available_.notify_one();
+    }
+
     Opener open_;
+    const size_t limit_;
     std::mutex mutex_;
+    std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    size_t opened_ = 0;
 };
 
 // Borrows a connection for one operation and gives it back when the scope

@@ -49,6 +49,12 @@ int main(int argc, char** argv)
             return 1;
         }
     }
+    ScoreKey key;
+    char keyProblem[160];
+    if (!ParseScoreKey(ScoreKeySetting(), &key, keyProblem, sizeof keyProblem)) {
+        std::fprintf(stderr, "lilyfling-scores: LILYFLING_SCORE_KEY: %s\n", keyProblem);
+        return 2;
+    }
     std::unique_ptr<ScoreStore> store = OpenScoreStore(options.database);
     if (!store) {
         std::fprintf(stderr, "lilyfling-scores: cannot open the table at %s\n", Where(options.database).c_str());
@@ -64,12 +70,10 @@ int main(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
     signal(SIGPIPE, SIG_IGN);
 
-    httplib::Server server;
-    SetUpScoreServer(server, *store);
-    int port = options.port;
-    bool bound = port == 0 ? (port = server.bind_to_any_port(options.host)) > 0
-                           : server.bind_to_port(options.host, port);
-    if (!bound) {
+    ScoreHttpServer server;
+    SetUpScoreServer(server, *store, key);
+    int port = server.Bind(options.host, options.port);
+    if (port < 0) {
         std::fprintf(stderr, "lilyfling-scores: cannot listen on %s (in use, or not an address of this machine)\n",
                      Url(options.host, options.port).c_str());
         return 1;

@@ -21,6 +21,16 @@ const char* const kUsage =
     "\n"
     "LILYFLING_SCORE_KEY (hex) sets the key of the check values; it must be the game's key.\n";
 
+#ifndef LILYFLING_DEFAULT_SCORE_KEY
+#error "LILYFLING_DEFAULT_SCORE_KEY comes from the build setting LILYFLING_SCORE_KEY"
+#endif
+
+const char* ScoreKeySetting()
+{
+    const char* value = std::getenv("LILYFLING_SCORE_KEY");
+    return value && *value ? value : LILYFLING_DEFAULT_SCORE_KEY;
+}
+
 bool ParseListenAddress(const std::string& text, std::string* host, int* port)
 {
     size_t colon = text.rfind(':');

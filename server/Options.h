@@ -28,4 +28,9 @@ std::string DefaultDatabasePath();
 // `problem` set when one cannot be made.
 bool MakeParentFolders(const std::string& path, std::string* problem);
 
+// The key of the check values as the setting gives it: LILYFLING_SCORE_KEY
+// from the environment, else the build setting of the same name (the game
+// reads it the same way). A secret: never print it.
+const char* ScoreKeySetting();
+
 extern const char* const kUsage;

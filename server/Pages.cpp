@@ -113,12 +113,10 @@ std::string NamePage(const Registration& game, const std::string& problem, const
                 "take part in the ranking.</p>\n";
     }
     if (!problem.empty()) body += "<p class=\"problem\">" + HtmlEscape(problem) + "</p>\n";
-    int32_t scoreCheck = game.ranked ? ExpectedCheck(game.score, game.stamp) : -1;
-    int32_t roundCheck = game.ranked ? ExpectedCheck(game.round, game.stamp) : -1;
     body += std::string("<form method=\"post\" action=\"") + kRegistrationPath + "\">\n";
     body += std::string("<input type=\"hidden\" name=\"game\" value=\"") + HtmlEscape(kGameIdentifier) + "\">\n";
-    body += Hidden("score", game.score) + Hidden("key1", game.stamp) + Hidden("key2", scoreCheck) +
-            Hidden("round", game.round) + Hidden("roundkey", roundCheck);
+    body += Hidden("score", game.score) + Hidden("key1", game.stamp) + Hidden("key2", game.scoreCheck) +
+            Hidden("round", game.round) + Hidden("roundkey", game.roundCheck);
     body += "<label for=\"name\">Your name (1 to " + Number(kMaxNameCharacters) + " characters)</label>\n";
     body += "<input type=\"text\" id=\"name\" name=\"name\" maxlength=\"" + Number(kMaxNameCharacters) +
             "\" required autofocus value=\"" + HtmlEscape(name) + "\">\n";

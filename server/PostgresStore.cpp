@@ -12,6 +12,10 @@
 
 namespace {
 
+// Connections one server keeps to the database at most; a PostgreSQL server
+// gives 100 by default, to be shared by every score server behind one address.
+constexpr size_t kMaxConnections = 16;
+
 // Two servers starting at once must not both create the table: the first
 // takes this lock for the length of its transaction.
 const char* const kSchema =
@@ -111,7 +115,7 @@ int64_t Integer(PGresult* result, int row, int column)
 class PostgresStore final : public ScoreStore {
 public:
     PostgresStore(const std::string& address, std::unique_ptr<PostgresConnection> first)
-        : pool_([address] { return OpenConnection(address, false); })
+        : pool_([address] { return OpenConnection(address, false); }, kMaxConnections)
     {
         pool_.Keep(std::move(first));
     }

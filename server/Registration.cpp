@@ -135,7 +135,7 @@ FieldMap ParseFormFields(std::string_view body)
     return fields;
 }
 
-int ReadRegistration(const FieldMap& fields, Registration* out, std::string* problem)
+int ReadRegistration(const FieldMap& fields, const ScoreKey& key, Registration* out, std::string* problem)
 {
     const std::string* game = nullptr;
     switch (FindOne(fields, "game", &game)) {
@@ -148,20 +148,19 @@ int ReadRegistration(const FieldMap& fields, Registration* out, std::string* pro
         return 400;
     }
     Registration r;
-    int32_t scoreCheck = 0, roundCheck = 0;
     int status;
     if ((status = ReadNumber(fields, "score", 0, kMaxNumber, false, &r.score, problem)) != 200 ||
         (status = ReadNumber(fields, "key1", 1, kMaxStamp, false, &r.stamp, problem)) != 200 ||
-        (status = ReadNumber(fields, "key2", 0, kMaxCheck, true, &scoreCheck, problem)) != 200 ||
+        (status = ReadNumber(fields, "key2", 0, kMaxCheck, true, &r.scoreCheck, problem)) != 200 ||
         (status = ReadNumber(fields, "round", 1, kMaxNumber, false, &r.round, problem)) != 200 ||
-        (status = ReadNumber(fields, "roundkey", 0, kMaxCheck, true, &roundCheck, problem)) != 200) {
+        (status = ReadNumber(fields, "roundkey", 0, kMaxCheck, true, &r.roundCheck, problem)) != 200) {
         return status;
     }
-    if (scoreCheck == -1 && roundCheck == -1) {
+    if (r.scoreCheck == -1 && r.roundCheck == -1) {
         // The game could not vouch for this score (a helper was used): it may
         // be kept, but never ranked.
         r.ranked = false;
-    } else if (scoreCheck != ExpectedCheck(r.score, r.stamp) || roundCheck != ExpectedCheck(r.round, r.stamp)) {
+    } else if (r.scoreCheck != ScoreCheck(r.score, r.stamp, key) || r.roundCheck != ScoreCheck(r.round, r.stamp, key)) {
         *problem = "The check values do not belong to this score and round.";
         return 403;
     }

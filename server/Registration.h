@@ -3,6 +3,8 @@
 // form that follows it: reading and checking every field. Nothing here knows
 // about HTTP or storage; a refusal comes back as the HTTP status to answer
 // with and a sentence for the player.
+#include "score/ScoreCheck.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -23,6 +25,8 @@ struct Registration {
     int32_t round = 0;
     int32_t stamp = 0;
     bool ranked = true;  // false when the game sent "-1" for both checks
+    int32_t scoreCheck = -1;
+    int32_t roundCheck = -1;
 };
 
 // Splits an application/x-www-form-urlencoded body into its fields: '&'
@@ -30,15 +34,13 @@ struct Registration {
 // byte. A '%' not followed by two hex digits stands for itself.
 FieldMap ParseFormFields(std::string_view body);
 
-// Fills `out` from game, score, key1, key2, round and roundkey. Returns 200,
-// or 400 (unknown game, a field missing, repeated, not a number or out of
-// range) or 403 (check values that do not match) with `problem` set.
-int ReadRegistration(const FieldMap& fields, Registration* out, std::string* problem);
+// Fills `out` from game, score, key1, key2, round and roundkey, the checks
+// computed with `key`. Returns 200, or 400 (unknown game, a field missing,
+// repeated, not a number or out of range) or 403 (check values that do not
+// match) with `problem` set.
+int ReadRegistration(const FieldMap& fields, const ScoreKey& key, Registration* out, std::string* problem);
 
 // The player's name from the field "name": surrounding blanks dropped, then 1
 // to kMaxNameCharacters printable characters of valid UTF-8. False with
 // `problem` set otherwise.
 bool ReadPlayerName(const FieldMap& fields, std::string* name, std::string* problem);
-
-// The check value the game sends for `value` in the game with `stamp`.
-int32_t ExpectedCheck(int32_t value, int32_t stamp);

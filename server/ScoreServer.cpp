@@ -5,6 +5,8 @@
 
 #include <httplib.h>
 
+#include <sys/socket.h>
+
 #include <ctime>
 
 namespace {
@@ -36,7 +38,7 @@ void ShowTable(ScoreStore& store, httplib::Response& res)
     Answer(res, 200, TablePage(best));
 }
 
-void ShowNameForm(const httplib::Request& req, httplib::Response& res)
+void ShowNameForm(const ScoreKey& key, const httplib::Request& req, httplib::Response& res)
 {
     // The query is read like the form's body, so that the address and the
     // form are held to the same rules (cpp-httplib would drop a field that
@@ -45,7 +47,7 @@ void ShowNameForm(const httplib::Request& req, httplib::Response& res)
     FieldMap fields = ParseFormFields(query == std::string::npos ? "" : std::string_view(req.target).substr(query + 1));
     Registration game;
     std::string problem;
-    int status = ReadRegistration(fields, &game, &problem);
+    int status = ReadRegistration(fields, key, &game, &problem);
     if (status != 200) {
         Answer(res, status, ErrorPage(RefusalTitle(status), problem));
         return;
@@ -70,8 +72,7 @@ int ReadFormBody(const httplib::ContentReader& reader, httplib::Response& res, s
     return read ? 200 : 400;
 }
 
-void Register(ScoreStore& store, const httplib::Request& req, httplib::Response& res,
-              const httplib::ContentReader& reader)
+void Register(ScoreStore& store, const ScoreKey& key, httplib::Response& res, const httplib::ContentReader& reader)
 {
     std::string body;
     int status = ReadFormBody(reader, res, &body);
@@ -87,7 +88,7 @@ void Register(ScoreStore& store, const httplib::Request& req, httplib::Response&
     FieldMap fields = ParseFormFields(body);
     Registration game;
     std::string problem;
-    status = ReadRegistration(fields, &game, &problem);
+    status = ReadRegistration(fields, key, &game, &problem);
     if (status != 200) {
         Answer(res, status, ErrorPage(RefusalTitle(status), problem));
         return;
@@ -159,10 +160,32 @@ httplib::Server::HandlerResponse ExplainError(const httplib::Request&, httplib::
 
 }  // namespace
 
-void SetUpScoreServer(httplib::Server& server, ScoreStore& store)
+int ScoreHttpServer::Bind(const std::string& host, int port)
+{
+    if (port == 0) {
+        port = bind_to_any_port(host);
+        if (port <= 0) return -1;
+    } else if (!bind_to_port(host, port)) {
+        return -1;
+    }
+    // Listening again on a listening socket only sets its queue length.
+    ::listen(svr_sock_, kListenBacklog);
+    return port;
+}
+
+void SetUpScoreServer(httplib::Server& server, ScoreStore& store, const ScoreKey& key)
 {
     server.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     server.set_payload_max_length(kMaxBodyBytes);
+    // A response goes out as headers and body in two writes; without this
+    // the body waits for the client's delayed acknowledgement of the headers.
+    server.set_tcp_nodelay(true);
+    // cpp-httplib would also set SO_REUSEPORT, which lets a second server
+    // take the same port and share its requests; a restart needs only this.
+    server.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
     // The pages need no script, no frames and nothing from elsewhere; the
     // registration address is not passed on to other sites.
     server.set_default_headers({
@@ -173,10 +196,11 @@ void SetUpScoreServer(httplib::Server& server, ScoreStore& store)
         {"Cache-Control", "no-store"},
     });
     server.Get("/", [&store](const httplib::Request&, httplib::Response& res) { ShowTable(store, res); });
-    server.Get(kRegistrationPattern, ShowNameForm);
+    server.Get(kRegistrationPattern,
+               [key](const httplib::Request& req, httplib::Response& res) { ShowNameForm(key, req, res); });
     server.Post(kRegistrationPattern,
-                [&store](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
-                    Register(store, req, res, reader);
+                [&store, key](const httplib::Request&, httplib::Response& res, const httplib::ContentReader& reader) {
+                    Register(store, key, res, reader);
                 });
     server.set_pre_routing_handler(ScreenRequest);
     server.set_error_handler(httplib::Server::HandlerWithResponse(ExplainError));

@@ -8,10 +8,13 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+// Enough for every worker of the server to read at once.
+constexpr size_t kMaxConnections = 64;
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS scores ("
@@ -143,13 +146,16 @@ bool CountOne(SqliteConnection& connection, sqlite3_stmt* statement, int64_t* co
 class SqliteStore final : public ScoreStore {
 public:
     SqliteStore(const std::string& path, std::unique_ptr<SqliteConnection> first)
-        : pool_([path] { return OpenConnection(path, false); })
+        : pool_([path] { return OpenConnection(path, false); }, kMaxConnections)
     {
         pool_.Keep(std::move(first));
     }
 
     StoreResult Add(ScoreEntry* entry) override
     {
+        // SQLite lets one writer in at a time and makes the others sleep and
+        // retry; waiting here instead lets each go the moment the last is done.
+        std::lock_guard<std::mutex> oneWriter(writer_);
         BorrowedConnection<SqliteConnection> connection(pool_);
         if (!connection) return StoreResult::Failed;
         sqlite3_stmt* add = connection->add;
@@ -218,6 +224,7 @@ public:
 
 private:
     ConnectionPool<SqliteConnection> pool_;
+    std::mutex writer_;
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 // Host name of the start-up request, e.g. "www.lilyfling.example".
 const char* TrackHost();
 
-// Scheme and host of the score server, e.g. "http://scores.lilyfling.example";
+// Scheme, host and port of the score server, e.g. "http://127.0.0.1:8650";
 // "http://" is put in front of a setting that names no scheme, and trailing
 // '/' characters are dropped.
 const char* ScoreServer();

@@ -95,8 +95,10 @@ struct BadAddress {
 std::vector<BadAddress> BadAddresses()
 {
     const FieldList good = GameFields(1250, 3, 4711);
-    const int check = ExpectedCheck(1250, 4711);
-    const int roundCheck = ExpectedCheck(3, 4711);
+    const int check = ScoreCheck(1250, 4711, TestKey());
+    const int roundCheck = ScoreCheck(3, 4711, TestKey());
+    ScoreKey otherKey;
+    ParseScoreKey("6c696c79666c696e672d6465762d6b31", &otherKey);
     return {
         {"no game", Without(good, "game"), 400, "names no game"},
         {"another game", With(good, "game", "froggy"), 400, "another game"},
@@ -131,6 +133,7 @@ std::vector<BadAddress> BadAddresses()
         {"score changed", With(good, "score", "1275"), 403, "do not belong"},
         {"round changed", With(good, "round", "4"), 403, "do not belong"},
         {"stamp changed", With(good, "key1", "4712"), 403, "do not belong"},
+        {"checks made with another key", GameFields(1250, 3, 4711, otherKey), 403, "do not belong"},
         {"only the score check unchecked", With(good, "key2", "-1"), 403, "do not belong"},
         {"only the round check unchecked", With(good, "roundkey", "-1"), 403, "do not belong"},
     };

@@ -70,7 +70,7 @@ TEST(ServerOptions, TheDefaultTableLivesUnderTheUsersDataFolder)
     if (home) setenv("HOME", savedHome.c_str(), 1);
 }
 
-TEST(FormFields, DecodesPlusPercentAndKeepsRepeatsAndStrayPercents)
+TEST(ServerFormFields, DecodesPlusPercentAndKeepsRepeatsAndStrayPercents)
 {
     FieldMap fields = ParseFormFields("name=Ann+Lee%21&x=%e2%82%AC&&empty=&bare&name=2&odd=50%&bad=%zz1");
     EXPECT_EQ(fields.count("name"), 2u);

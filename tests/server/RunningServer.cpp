@@ -12,10 +12,20 @@
 #include <chrono>
 #include <cstdlib>
 
+const ScoreKey& TestKey()
+{
+    static const ScoreKey key = [] {
+        ScoreKey k{};
+        ParseScoreKey("000102030405060708090a0b0c0d0e0f", &k);
+        return k;
+    }();
+    return key;
+}
+
 RunningServer::RunningServer(ScoreStore& store)
 {
-    SetUpScoreServer(server_, store);
-    port_ = server_.bind_to_any_port("127.0.0.1");
+    SetUpScoreServer(server_, store, TestKey());
+    port_ = server_.Bind("127.0.0.1", 0);
     if (port_ <= 0) return;
     thread_ = std::thread([this] { server_.listen_after_bind(); });
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -57,14 +67,14 @@ std::string FormBody(const FieldList& fields)
     return body;
 }
 
-FieldList GameFields(int score, int round, int stamp)
+FieldList GameFields(int score, int round, int stamp, const ScoreKey& key)
 {
     return {{"game", "lilyheave"},
             {"score", std::to_string(score)},
             {"key1", std::to_string(stamp)},
-            {"key2", std::to_string(ExpectedCheck(score, stamp))},
+            {"key2", std::to_string(ScoreCheck(score, stamp, key))},
             {"round", std::to_string(round)},
-            {"roundkey", std::to_string(ExpectedCheck(round, stamp))}};
+            {"roundkey", std::to_string(ScoreCheck(round, stamp, key))}};
 }
 
 FieldList UncheckedGameFields(int score, int round, int stamp)

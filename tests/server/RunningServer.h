@@ -1,6 +1,8 @@
 #pragma once
 // The score server's pages on 127.0.0.1, on a free port and a thread of
 // their own, for as long as the object lives; and the requests tests send.
+#include "score/ScoreCheck.h"
+#include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 
 #include <httplib.h>
@@ -9,6 +11,10 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+// The key the test servers check with; not the build setting's, so a check
+// made with that one is refused.
+const ScoreKey& TestKey();
 
 class RunningServer {
 public:
@@ -21,7 +27,7 @@ public:
     bool Started() const { return port_ > 0; }
 
 private:
-    httplib::Server server_;
+    ScoreHttpServer server_;
     std::thread thread_;
     int port_ = -1;
 };
@@ -33,8 +39,8 @@ std::string FormEncode(const std::string& text);
 std::string FormBody(const FieldList& fields);
 
 // The six fields the game sends for this game, with the check values the
-// game computes.
-FieldList GameFields(int score, int round, int stamp);
+// game computes with `key`.
+FieldList GameFields(int score, int round, int stamp, const ScoreKey& key = TestKey());
 // The same with "-1" for both checks, as after the helper figure was used.
 FieldList UncheckedGameFields(int score, int round, int stamp);
 

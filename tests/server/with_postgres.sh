@@ -33,7 +33,7 @@ if ! owner "$bindir/initdb" -D "$folder/data" -U postgres --auth=trust -E UTF8 -
   exit 1
 fi
 if ! owner "$bindir/pg_ctl" -D "$folder/data" -l "$folder/server.log" -w -t 60 \
-     -o "-k $folder -c listen_addresses='' -c max_connections=60" start >/dev/null; then
+     -o "-k $folder -c listen_addresses='' -c max_connections=100" start >/dev/null; then
   cat "$folder/server.log" >&2
   exit 1
 fi

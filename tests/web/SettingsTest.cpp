@@ -18,12 +18,11 @@ protected:
     void TearDown() override { SetUp(); }
 };
 
-TEST_F(SettingsTest, BuildSettingsStayInTheReservedDomainByDefault)
+TEST_F(SettingsTest, BuildSettingsKeepEverythingOnThisMachineByDefault)
 {
     EXPECT_TRUE(std::string(TrackHost()).ends_with(".example")) << TrackHost();
-    std::string server = ScoreServer();
-    EXPECT_TRUE(server.starts_with("http://") || server.starts_with("https://")) << server;
-    EXPECT_TRUE(server.ends_with(".example")) << server;
+    // The score server built with the game, at its default address.
+    EXPECT_STREQ(ScoreServer(), "http://127.0.0.1:8650");
 }
 
 TEST_F(SettingsTest, EnvironmentOverridesAtRunTime)

@@ -1,0 +1,308 @@
+#!/usr/bin/env python3
+"""Scenarios on the real lilyfling-scores program.
+
+cli      the command line: help, refusals, the default table file, SIGTERM
+kill     registrations while the server is killed again and again: the table
+         stays whole and every registration that was answered is in it
+browser  the table page in headless Chromium, on a desktop and on a phone,
+         with the screenshots read by OCR for the registered rows
+
+Each scenario starts its own server on a free loopback port with a table in
+a temporary folder, and ends every process it started. Every wait polls
+against a deadline.
+
+Usage: scores.py <scenario> --server PATH [--check-print PATH] [--keep]
+"""
+import argparse
+import http.client
+import os
+import random
+import re
+import shutil
+import signal
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.parse
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+from e2e import Failure, check, poll  # noqa: E402
+
+# Not the build setting's key, so the server is seen to take the variable.
+TEST_KEY = "000102030405060708090a0b0c0d0e0f"
+
+
+class Session:
+    """Owns the temporary folder and every process of one scenario."""
+
+    def __init__(self, args):
+        self.args = args
+        self.dir = tempfile.mkdtemp(prefix="lily-scores-")
+        self.processes = []
+        self.env = dict(os.environ)
+        self.env["LILYFLING_SCORE_KEY"] = TEST_KEY
+
+    def path(self, name):
+        return os.path.join(self.dir, name)
+
+    def run(self, arguments, env=None, timeout=30):
+        return subprocess.run([self.args.server] + arguments, env=env or self.env, stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, timeout=timeout)
+
+    def start_server(self, database, name="server"):
+        out = open(self.path(name + ".out"), "w")
+        err = open(self.path(name + ".err"), "w")
+        process = subprocess.Popen([self.args.server, "--listen", "127.0.0.1:0", "--db", database], env=self.env,
+                                   stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
+        self.processes.append(process)
+
+        def port():
+            check(process.poll() is None, f"the server ended with {process.returncode}: " + self.read(name + ".err"))
+            match = re.search(r"served on http://127\.0\.0\.1:(\d+)/", self.read(name + ".out"))
+            return int(match.group(1)) if match else None
+
+        process.port = poll("the server's address", port, 30)
+        return process
+
+    def read(self, name):
+        try:
+            with open(self.path(name), encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except FileNotFoundError:
+            return ""
+
+    def close(self):
+        for process in self.processes:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait(timeout=10)
+        if self.args.keep:
+            print(f"kept: {self.dir}")
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def request(port, method, target, body=None, timeout=30):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+    try:
+        headers = {"Content-Type": "application/x-www-form-urlencoded"} if body is not None else {}
+        connection.request(method, target, body=body, headers=headers)
+        response = connection.getresponse()
+        return response.status, response.read().decode("utf-8", "replace")
+    finally:
+        connection.close()
+
+
+def game_fields(session, score, round_, stamp, ranked=True):
+    def check_value(value):
+        if not ranked:
+            return "-1"
+        result = subprocess.run([session.args.check_print, TEST_KEY, str(value), str(stamp)], capture_output=True,
+                                text=True, timeout=30)
+        check(result.returncode == 0, "lily_score_check_print failed: " + result.stderr)
+        return result.stdout.strip()
+
+    return [("game", "lilyheave"), ("score", str(score)), ("key1", str(stamp)), ("key2", check_value(score)),
+            ("round", str(round_)), ("roundkey", check_value(round_))]
+
+
+def register(port, fields, name, timeout=30):
+    body = urllib.parse.urlencode(fields + [("name", name)])
+    return request(port, "POST", "/pages/scores/setscore.cfm", body, timeout)
+
+
+def stop_with_term(process):
+    process.send_signal(signal.SIGTERM)
+    try:
+        code = process.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise Failure("the server did not end within 10 s of SIGTERM")
+    check(code == 0, f"the server ended with {code} after SIGTERM")
+
+
+# ------------------------------------------------------------------- cli
+
+def scenario_cli(session):
+    result = session.run(["--help"])
+    check(result.returncode == 0 and "--listen ADDR:PORT" in result.stdout, "--help: " + result.stdout)
+
+    for arguments, code, says in [
+        (["--port", "1"], 2, "unknown option --port"),
+        (["--listen", "nowhere"], 2, "--listen needs ADDR:PORT"),
+        (["--db"], 2, "--db needs a value"),
+    ]:
+        result = session.run(arguments)
+        check(result.returncode == code and says in result.stderr,
+              f"{arguments}: {result.returncode} {result.stderr!r}")
+
+    # A key that cannot be right is refused, and never repeated.
+    for key in ["abc", "z" * 32, "secretsecretsecretsecretsecret!!"]:
+        env = dict(session.env, LILYFLING_SCORE_KEY=key)
+        result = session.run(["--listen", "127.0.0.1:0", "--db", session.path("k.sqlite")], env=env)
+        check(result.returncode == 2 and "LILYFLING_SCORE_KEY" in result.stderr, f"key {key!r}: {result.stderr!r}")
+        check(key not in result.stderr + result.stdout, "the refused key was printed")
+
+    with open(session.path("not-a-table"), "wb") as f:
+        f.write(b"these are not the scores you are looking for" * 100)
+    for database in [session.path("not-a-table"), session.path("no/such/folder/t.sqlite")]:
+        result = session.run(["--listen", "127.0.0.1:0", "--db", database])
+        check(result.returncode == 1 and "cannot open the table" in result.stderr,
+              f"{database}: {result.returncode} {result.stderr!r}")
+
+    # A PostgreSQL address is never printed: it may hold a password.
+    result = session.run(["--listen", "127.0.0.1:0", "--db", "postgresql://ann:hunter2@127.0.0.1:1/none"])
+    check(result.returncode == 1 and "a PostgreSQL database" in result.stderr, result.stderr)
+    check("hunter2" not in result.stderr + result.stdout, "the password was printed")
+
+    # The default table lives under XDG_DATA_HOME; SIGTERM ends the server.
+    data = session.path("data")
+    session.env["XDG_DATA_HOME"] = data
+    out = open(session.path("default.out"), "w")
+    process = subprocess.Popen([session.args.server, "--listen", "127.0.0.1:0"], env=session.env, stdout=out,
+                               stderr=subprocess.STDOUT, start_new_session=True)
+    session.processes.append(process)
+    match = poll("the default server's address",
+                 lambda: re.search(r"served on http://127\.0\.0\.1:(\d+)/", session.read("default.out")), 30)
+    table = os.path.join(data, "lilyfling", "scores.sqlite")
+    check(os.path.exists(table), "no table at " + table)
+    check(table in session.read("default.out"), "the start line does not name the table")
+    status, _ = request(int(match.group(1)), "GET", "/")
+    check(status == 200, f"GET / gave {status}")
+
+    # The same port again cannot be had.
+    result = session.run(["--listen", f"127.0.0.1:{match.group(1)}", "--db", session.path("other.sqlite")])
+    check(result.returncode == 1 and "cannot listen" in result.stderr, result.stderr)
+    stop_with_term(process)
+
+
+# ------------------------------------------------------------------ kill
+
+KILLS = 5
+CLIENTS = 6
+
+
+def scenario_kill(session):
+    database = session.path("scores.sqlite")
+    answered = set()
+    lock = threading.Lock()
+    generator = random.Random(22)
+    for kill in range(KILLS):
+        server = session.start_server(database, f"server{kill}")
+        stop = threading.Event()
+
+        def client(number):
+            i = 0
+            while not stop.is_set() and i < 5000:
+                stamp = 1 + kill * 100000 + number * 10000 + i
+                i += 1
+                try:
+                    status, page = register(server.port, game_fields(session, 25 * i, 1, stamp, ranked=False),
+                                            f"K{kill} C{number}", timeout=10)
+                except (OSError, http.client.HTTPException):
+                    continue
+                if status == 200 and "Score registered" in page:
+                    with lock:
+                        answered.add(stamp)
+
+        threads = [threading.Thread(target=client, args=(n,)) for n in range(CLIENTS)]
+        for t in threads:
+            t.start()
+        # Let registrations flow for a while, then kill without warning.
+        before = len(answered)
+        poll("registrations to be answered", lambda: len(answered) >= before + 20, 30, 0.01)
+        time.sleep(generator.uniform(0.05, 0.5))
+        os.killpg(server.pid, signal.SIGKILL)
+        server.wait(timeout=10)
+        stop.set()
+        for t in threads:
+            t.join(timeout=30)
+            check(not t.is_alive(), "a client did not stop")
+
+        connection = sqlite3.connect(f"file:{database}?mode=rw", uri=True)
+        try:
+            integrity = connection.execute("PRAGMA integrity_check").fetchone()[0]
+            check(integrity == "ok", f"after kill {kill + 1}: integrity check says {integrity}")
+            stored = {row[0] for row in connection.execute("SELECT stamp FROM scores")}
+        finally:
+            connection.close()
+        lost = answered - stored
+        check(not lost, f"after kill {kill + 1}: {len(lost)} answered registrations are lost, e.g. {sorted(lost)[:5]}")
+        print(f"kill {kill + 1}: {len(answered)} registrations answered, all in the table ({len(stored)} rows)")
+
+    server = session.start_server(database, "server-after")
+    status, _ = request(server.port, "GET", "/")
+    check(status == 200, f"GET / after the kills gave {status}")
+    stop_with_term(server)
+
+
+# --------------------------------------------------------------- browser
+
+ROWS = [("Tadpole Queen", 4250, 5, 9001), ("Bob", 1200, 2, 9002), ("Zoë Ünder", 800, 2, 9003)]
+CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync"]
+
+
+def screenshot(session, url, width, height, name):
+    picture = session.path(name + ".png")
+    profile = session.path(name + "-profile")
+    result = subprocess.run(["chromium"] + CHROMIUM_FLAGS +
+                            [f"--user-data-dir={profile}", f"--screenshot={picture}",
+                             f"--window-size={width},{height}", url],
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0 and os.path.exists(picture), "chromium made no screenshot: " + result.stderr[-2000:])
+    return picture
+
+
+def read_picture(picture):
+    result = subprocess.run(["tesseract", picture, "-", "--psm", "4"], capture_output=True, text=True, timeout=120)
+    check(result.returncode == 0, "tesseract failed: " + result.stderr)
+    return result.stdout
+
+
+def scenario_browser(session):
+    server = session.start_server(session.path("scores.sqlite"))
+    for name, score, round_, stamp in ROWS:
+        status, page = register(server.port, game_fields(session, score, round_, stamp), name)
+        check(status == 200 and "Score registered" in page, f"registering {name}: {status}")
+    status, page = register(server.port, game_fields(session, 99999, 9, 9004, ranked=False), "Santa Helper")
+    check(status == 200 and "not ranked" in page, f"registering the unranked game: {status}")
+
+    url = f"http://127.0.0.1:{server.port}/"
+    for label, width, height in [("desktop", 1000, 700), ("phone", 390, 844)]:
+        text = read_picture(screenshot(session, url, width, height, label))
+        check(re.search(r"^\W*1\W+Tadpole Queen\s+4250\s+5\s+\d{4}-\d\d-\d\d", text, re.M),
+              f"{label}: the first row is not 1 Tadpole Queen 4250 5 <date>; the picture reads:\n{text}")
+        check(re.search(r"Bob\s+1200\s+2\b", text), f"{label}: no row for Bob; the picture reads:\n{text}")
+        check("Santa" not in text, f"{label}: the unranked game is on the table:\n{text}")
+        print(f"{label}: the rows are in the picture")
+    stop_with_term(server)
+
+
+SCENARIOS = {"cli": scenario_cli, "kill": scenario_kill, "browser": scenario_browser}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--server", required=True)
+    parser.add_argument("--check-print")
+    parser.add_argument("--keep", action="store_true")
+    args = parser.parse_args()
+    session = Session(args)
+    try:
+        SCENARIOS[args.scenario](session)
+    except Failure as failure:
+        print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
+        session.args.keep = True
+        return 1
+    finally:
+        session.close()
+    print(f"passed {args.scenario}")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
