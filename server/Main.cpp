@@ -83,8 +83,8 @@ int main(int argc, char** argv)
     std::fflush(stdout);
 
     std::thread waiter([&server, ending] {
-        int signal = 0;
-        sigwait(&ending, &signal);
+        int received = 0;
+        sigwait(&ending, &received);
         server.stop();
     });
     waiter.detach();

@@ -109,8 +109,8 @@ std::string NamePage(const Registration& game, const std::string& problem, const
     body += "<p>Score <span class=\"big\">" + HtmlEscape(Number(game.score)) + "</span> in round <strong>" +
             HtmlEscape(Number(game.round)) + "</strong>.</p>\n";
     if (!game.ranked) {
-        body += "<p class=\"note\">A helper was called up in this game, so its score can be kept here but does not "
-                "take part in the ranking.</p>\n";
+        body += "<p class=\"note\">The hidden Santa figure was called up in this game, so its score can be kept "
+                "here but does not take part in the ranking.</p>\n";
     }
     if (!problem.empty()) body += "<p class=\"problem\">" + HtmlEscape(problem) + "</p>\n";
     body += std::string("<form method=\"post\" action=\"") + kRegistrationPath + "\">\n";

@@ -6,15 +6,19 @@ kill     registrations while the server is killed again and again: the table
          stays whole and every registration that was answered is in it
 browser  the table page in headless Chromium, on a desktop and on a phone,
          with the screenshots read by OCR for the registered rows
+game     the real game under Xvfb with a stand-in xdg-open that fetches the
+         address: the game is left from the title page, the end screen's
+         button registers it, and the table in Chromium shows the row
 
 Each scenario starts its own server on a free loopback port with a table in
 a temporary folder, and ends every process it started. Every wait polls
 against a deadline.
 
-Usage: scores.py <scenario> --server PATH [--check-print PATH] [--keep]
+Usage: scores.py <scenario> --server PATH [--check-print PATH] [--program PATH] [--keep]
 """
 import argparse
 import http.client
+import json
 import os
 import random
 import re
@@ -29,6 +33,7 @@ import time
 import urllib.parse
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import e2e  # noqa: E402
 from e2e import Failure, check, poll  # noqa: E402
 
 # Not the build setting's key, so the server is seen to take the variable.
@@ -281,7 +286,99 @@ def scenario_browser(session):
     stop_with_term(server)
 
 
-SCENARIOS = {"cli": scenario_cli, "kill": scenario_kill, "browser": scenario_browser}
+# --------------------------------------------------------------- the game
+
+# Stage places of the buttons (their middles), as the layouts put them.
+TITLE_QUIT = (518, 310)
+REGISTER_BUTTON = (407, 377)
+
+# An xdg-open that fetches the address as a browser would and keeps what the
+# server answered, in place of the user's browser.
+FETCHING_XDG_OPEN = """#!/usr/bin/env python3
+import json, os, sys, urllib.error, urllib.request
+url = sys.argv[1]
+try:
+    with urllib.request.urlopen(url, timeout=30) as answer:
+        status, body = answer.status, answer.read()
+except urllib.error.HTTPError as error:
+    status, body = error.code, error.read()
+record = os.environ["LILY_FETCHED"]
+with open(record + ".part", "w") as f:
+    json.dump({"url": url, "status": status, "body": body.decode("utf-8", "replace")}, f)
+os.replace(record + ".part", record)
+"""
+
+
+def scenario_game(session):
+    check(session.args.program, "the game scenario needs --program")
+    server = session.start_server(session.path("scores.sqlite"))
+    bin_dir = session.path("bin")
+    os.makedirs(bin_dir)
+    with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
+        f.write(FETCHING_XDG_OPEN)
+    os.chmod(os.path.join(bin_dir, "xdg-open"), 0o755)
+    fetched = session.path("fetched.json")
+
+    game = e2e.Game(session.args)
+    game.session.env.update({
+        "LILYFLING_SCORE_SERVER": f"http://127.0.0.1:{server.port}",
+        "LILYFLING_SCORE_KEY": TEST_KEY,
+        "PATH": bin_dir + os.pathsep + os.environ.get("PATH", ""),
+        "LILY_FETCHED": fetched,
+    })
+    origin = ((game.width - 800) // 2, (game.height - 600) // 2)
+    failed = True
+    try:
+        game.start()
+        game.wait_game_scene()
+
+        def scene_started(name):
+            game.alive_or_fail()
+            return f"Start of Scene {name}:" in game.log()
+
+        # The title page comes up over the field; its exit button ends the
+        # game at once, with score 0 in round 1.
+        deadline = time.monotonic() + 30
+        while not scene_started("Exit"):
+            check(time.monotonic() < deadline, "the title page's exit button did not lead to the end screen")
+            game.click(origin[0] + TITLE_QUIT[0], origin[1] + TITLE_QUIT[1])
+            try:
+                poll("the end screen", lambda: scene_started("Exit"), 5)
+            except Failure:
+                pass
+        time.sleep(0.5)
+        game.click(origin[0] + REGISTER_BUTTON[0], origin[1] + REGISTER_BUTTON[1])
+        poll("the stand-in browser's fetch", lambda: os.path.exists(fetched), 30)
+        with open(fetched) as f:
+            page = json.load(f)
+        url = urllib.parse.urlsplit(page["url"])
+        query = dict(urllib.parse.parse_qsl(url.query))
+        check(url.path == "/pages/scores/setscore.cfm" and query.get("score") == "0" and query.get("round") == "1",
+              f"the game opened {page['url']}")
+        check(page["status"] == 200 and "Register your score" in page["body"],
+              f"the server answered the game's address with {page['status']}:\n{page['body'][:2000]}")
+
+        # The player types a name into the page's form and sends it.
+        fields = re.findall(r'<input type="hidden" name="([a-z0-9]+)" value="([^"]*)">', page["body"])
+        check(dict(fields).get("key1") == query["key1"], f"the form does not carry the game's fields: {fields}")
+        status, answer = register(server.port, fields, "Xvfb Frog")
+        check(status == 200 and "number 1 on the table" in answer, f"registering gave {status}:\n{answer[:2000]}")
+
+        game.keys("Escape")
+        code = game.wait_exit()
+        check(code == 0, f"Escape on the end screen ended the game with {code}")
+        failed = False
+    finally:
+        game.close(failed)
+
+    text = read_picture(screenshot(session, f"http://127.0.0.1:{server.port}/", 1000, 700, "table"))
+    check(re.search(r"^\W*1\W+Xvfb Frog\s+0\s+1\s+\d{4}-\d\d-\d\d", text, re.M),
+          f"the table does not show 1 Xvfb Frog 0 1 <date>; the picture reads:\n{text}")
+    print("the game's registration is on the table")
+    stop_with_term(server)
+
+
+SCENARIOS = {"cli": scenario_cli, "kill": scenario_kill, "browser": scenario_browser, "game": scenario_game}
 
 
 def main():
@@ -289,6 +386,7 @@ def main():
     parser.add_argument("scenario", choices=sorted(SCENARIOS))
     parser.add_argument("--server", required=True)
     parser.add_argument("--check-print")
+    parser.add_argument("--program", help="the game, for the game scenario")
     parser.add_argument("--keep", action="store_true")
     args = parser.parse_args()
     session = Session(args)
