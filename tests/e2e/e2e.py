@@ -959,7 +959,8 @@ def check_registration(game, record, runs, score):
     arguments = endscreen.recorded_runs(record)[runs - 1]
     check(len(arguments) == 1, f"xdg-open got {len(arguments)} arguments, not the address alone: {arguments}")
     base, pieces = endscreen.address_pieces(arguments[0])
-    check(base == "http://scores.lilyfling.example/pages/scores/setscore.cfm", f"the address's base is {base}")
+    # The build setting's score server: lilyfling-scores at its default address.
+    check(base == "http://127.0.0.1:8650/pages/scores/setscore.cfm", f"the address's base is {base}")
     keys = [key for key, _ in pieces]
     check(keys == ["game", "score", "key1", "key2", "round", "roundkey"], f"the address's keys are {keys}")
     values = dict(pieces)
