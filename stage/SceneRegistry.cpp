@@ -63,7 +63,11 @@ void TStage::SwitchScene()
     InvalidateStage();
     CurrentScene->Start();
     RedrawUpdateAreas();
+    // A click belongs to the scene it was made in: one that no sprite took
+    // must not press a button or turn a page of the scene that follows.
     PressSeen = false;
+    PressPosition = TPoint{-1, -1};
+    ReleasePosition = TPoint{-1, -1};
 }
 
 TScene* TStage::Activate(const char* firstSceneName)

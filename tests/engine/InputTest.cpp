@@ -61,6 +61,28 @@ protected:
     TScene* scene = nullptr;
 };
 
+TEST_F(InputTest, AClickNoSpriteTookStaysWithTheSceneItWasMadeIn)
+{
+    // A click on the empty stage of one scene, then a switch to a scene with
+    // a button under that point and a background handler.
+    forward.MouseDown(mbLeft, 0, WX(300), WY(300));
+    forward.MouseUp(mbLeft, 0, WX(300), WY(300));
+    TScene* next = MakeScene("Next");
+    next->OnMouseDown = &MouseDownCounter;
+    SolidCast("normal", 40, 20, kBlue);
+    SolidCast("lit", 40, 20, kGreen);
+    TButtonSprite* button = next->NewButtonSprite("Button", "normal", "lit", 300, 300);
+    button->ClickCallback = &Clicked;
+    stage->SetNextScene(next, nullptr);
+    Step();
+    NextFrame();
+    NextFrame();
+    EXPECT_EQ(gClicks, 0);
+    EXPECT_EQ(gMouseDowns, 0);
+    EXPECT_EQ(stage->PressPosition, (TPoint{-1, -1}));
+    EXPECT_EQ(stage->ReleasePosition, (TPoint{-1, -1}));
+}
+
 TEST_F(InputTest, ShiftEnterIsSwallowedOnKeyDownOnly)
 {
     HeadlessWindow& w = platform.app.window;
