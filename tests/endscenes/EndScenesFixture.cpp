@@ -4,12 +4,11 @@
 #include <filesystem>
 
 #include "casts/TextCast.h"
-#include "graphics/DibBitmap.h"
-#include "graphics/Fonts.h"
 #include "scenes/Scenes.h"
 #include "shell/app/Form.h"
 #include "sound/SoundMgr.h"
 #include "stage/Stage.h"
+#include "tests/support/TextShown.h"
 
 namespace {
 
@@ -96,17 +95,7 @@ void EndScenesTest::PointAway() { MoveMouse(2, 2); }
 
 bool EndScenesTest::ShowsText(const char* spriteName, const char* text) const
 {
-    auto* shown = static_cast<TTextCast*>(Sprite(spriteName)->Current());
-    // The cast's mask keeps the text as drawn, glyphs on white: draw the
-    // expected text the same way and compare.
-    DibBitmap expected;
-    InitDibBitmap(expected);
-    CreateFilledDib(expected, shown->Mask.Width, shown->Mask.Height, shown->Mask.BitsPerPixel, true);
-    bool fits = MyTextOut(expected, text, 0, 0, shown->FontIndex, shown->TextColor, shown->Alignment) >= 0;
-    size_t bytes = size_t(DibStride(expected)) * expected.Height;
-    bool same = fits && std::memcmp(expected.Bits, shown->Mask.Bits, bytes) == 0;
-    DeleteDib(expected);
-    return same;
+    return TextCastShows(static_cast<TTextCast*>(Sprite(spriteName)->Current()), text);
 }
 
 std::vector<std::string> EndScenesTest::NewSounds()
