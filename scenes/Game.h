@@ -39,6 +39,8 @@ void QuitClicked(TScene* scene, TGraphicSprite* button);
 void WrapCloud(TScene* scene, TGraphicSprite* cloud);
 // Plays a sound of the scene for the sprite named, with no completion callback.
 void PlayGameSound(TScene* scene, TGraphicSprite* sprite, const char* name, int priority);
+// Where the named sprite's picture shows on the stage.
+TRect SpriteStageRect(TScene* scene, const char* name);
 
 // ---- TitlePage.cpp: title page, rules and hints ----------------------------
 void ShowTitleOrPlay(TScene* scene);

@@ -340,6 +340,13 @@ void PlayGameSound(TScene* scene, TGraphicSprite* sprite, const char* name, int 
     scene->Stage->SoundMgr->PlaySoundByName(scene, sprite, name, priority, nullptr);
 }
 
+TRect SpriteStageRect(TScene* scene, const char* name)
+{
+    TRect r;
+    scene->FindSprite(name)->GetStageRect(r);
+    return r;
+}
+
 TScene* RegisterGameScene(TStage* stage) { return AddNewScene(stage, "Game", 67, &PrepareGameScene, &StartGame); }
 
 void PrepareGameScene(TScene* scene, bool preparedBefore)
