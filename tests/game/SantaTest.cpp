@@ -71,10 +71,12 @@ protected:
         KeyUp(VK_CONTROL);
     }
 
-    // Called up during play and standing at (x, y).
+    // Called up during play and standing at (x, y), once the play has made
+    // its own sounds: the spikes out and the first frog on the catapult.
     void ShowAt(int x, int y)
     {
         StartPlaying();
+        ASSERT_TRUE(RunUntil([this] { return ReadyToThrow && !platform.waveOut.playing; }, 5000));
         CtrlX();
         ASSERT_TRUE(Santa()->Visible);
         Santa()->MoveTo(x, y);
