@@ -23,6 +23,7 @@ import time
 import endscreen
 import intro
 import patterns
+import play
 import scorecheck
 import title
 
@@ -906,6 +907,82 @@ def scenario_title_small_screen(args):
 
     run_game(args, body, 640, 480)
 
+# ---------------------------------------------------------------- play
+
+def sound_count(game, name):
+    return game.log().count(f"StartPlayingSound for {name} = 1")
+
+
+def throw_frog(game, field, index):
+    """Waits for frog `index` (from 0) to come onto the catapult, throws it
+    with Space while the slider runs, reads the power from where the slider
+    stopped, and checks the frog's fate and its icon against what that power
+    gives. Returns the fate."""
+    def slider_running():
+        game.alive_or_fail()
+        first = field.slider_y(Screenshot(game.session, game.width, game.height))
+        second = field.slider_y(Screenshot(game.session, game.width, game.height))
+        return first != second
+
+    # The slider runs once the frog has hopped onto the catapult. Each frog
+    # waits a little longer, so the throws come at different heights.
+    poll(f"frog {index + 1} on the catapult with the slider running", slider_running, 20)
+    time.sleep(0.05 + 0.11 * index)
+    before = {name: sound_count(game, name) for name, _ in play.FATES.values()}
+    game.keys("space")
+
+    # The slider stands still from the throw until the next frog's hop; while
+    # it runs it moves 6 pixels every 30 ms, so two screenshots never agree.
+    def slider_stopped():
+        game.alive_or_fail()
+        first = field.slider_y(Screenshot(game.session, game.width, game.height))
+        second = field.slider_y(Screenshot(game.session, game.width, game.height))
+        return first if first is not None and first == second else None
+
+    y = poll(f"the slider standing still after frog {index + 1}'s throw", slider_stopped, 10)
+    power = field.power(y)
+    vx = field.speed(power)
+    x = field.landing(vx)
+    fate = field.fate(x)
+    sound, icon = play.FATES[fate]
+    game.check_screen(field.icon(index, icon), f"frog {index + 1}'s icon {icon} (slider at {y}, power {power}, "
+                      f"speed {vx}, down at x {x}: {fate})", 15)
+    check(sound_count(game, sound) > before[sound],
+          f"frog {index + 1} (power {power}, down at x {x}) should have come to {fate}, but no {sound} was played")
+    return fate
+
+
+def scenario_play_round(args):
+    """Out of the title page with Space; ten frogs thrown with Space as a
+    player throws them, each checked against the power the slider stopped
+    at; the round's sign, and past it."""
+    def body(game):
+        field = play.Field(args.bmp_dir, game.origin())
+        check_title_page(game)
+        game.keys("space")
+        fates = [throw_frog(game, field, i) for i in range(10)]
+        next_round = fates.count("bullseye") >= 2
+        game.check_screen(field.sign(next_round), "the round's sign", 15)
+        check(sound_count(game, "GameOvr.wav" if next_round else "Buzzer.wav") == 1, "the sign's sound")
+        # The sign waits for a key.
+        time.sleep(1)
+        game.check_screen(field.sign(next_round), "the round's sign a second later", 5)
+        game.keys("space")
+        if next_round:
+            waiting = [p for i in range(10) for p in field.icon(i, "FrogIconWait")]
+            game.check_screen(waiting, "the next round's icons, all waiting", 15)
+            check("Start of Scene Exit:" not in game.log(), "the round with two bull's-eyes ended the game")
+        else:
+            poll("the end screen after the sign", lambda: game.alive_or_fail() or "Start of Scene Exit:" in game.log(),
+                 15)
+        game.session.x_ok(args.wmclose, game.window())
+        code = game.wait_exit()
+        check(code == 0, f"after a close request the game ended with {code}")
+        print(f"a round played: {', '.join(fates)}; the sign for {'the next round' if next_round else 'game over'} "
+              "and past it")
+
+    run_game(args, body)
+
 
 def scenario_game_no_display(args):
     check_no_display(args, "the game", smoke=False)
@@ -1071,6 +1148,7 @@ SCENARIOS = {
     "title-escape": scenario_title_escape,
     "title-small-screen": scenario_title_small_screen,
     "end-screen": scenario_end_screen,
+    "play-round": scenario_play_round,
 }
 for _moment in ESCAPE_MOMENTS:
     SCENARIOS["intro-escape-" + _moment] = lambda a, m=_moment: scenario_intro_escape(a, m)
