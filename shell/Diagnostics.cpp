@@ -18,6 +18,9 @@ bool gInFatal = false;
 FatalErrorHandler gFatalHandler = nullptr;
 DebugLogSink gLogSink = nullptr;
 MemoryStatistics gStats;
+MemoryStatusQuery gMemoryQuery = nullptr;
+bool gSampled = false;
+uint32_t gSampleTick = 0;
 
 void DefaultFatal(const char* message)
 {
@@ -104,10 +107,20 @@ void LogCheckpoint(const char* prefix, const char* name)
 
 const MemoryStatistics& MemoryStats() { return gStats; }
 
+MemoryStatusQuery SetMemoryStatusQuery(MemoryStatusQuery query)
+{
+    MemoryStatusQuery old = gMemoryQuery;
+    gMemoryQuery = query;
+    return old;
+}
+
 void SampleMemory()
 {
+    IClock* clock = ThePlatform().clock;
+    gSampled = true;
+    gSampleTick = clock ? clock->TickCount() : 0;
     MemoryStatus status;
-    if (!QueryMemoryStatus(&status)) return;
+    if (!(gMemoryQuery ? gMemoryQuery : &QueryMemoryStatus)(&status)) return;
     // The report keeps 32-bit byte counts; larger machines saturate.
     auto clamp32 = [](uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); };
     uint32_t available = clamp32(status.availablePhysical);
@@ -136,6 +149,21 @@ void MemoryReport()
     DebugLog("-------------- End of Report ---------------\n");
 }
 
+namespace {
+
+// Start-up allocates by the thousand, and reading the memory status costs
+// more than an allocation: the allocator samples once per millisecond tick,
+// often enough for the extremes the report shows. Without a clock (before
+// the platform is in place) every call samples.
+void SampleMemoryOncePerTick()
+{
+    IClock* clock = ThePlatform().clock;
+    if (clock && gSampled && clock->TickCount() == gSampleTick) return;
+    SampleMemory();
+}
+
+}  // namespace
+
 void* TrackedAlloc(size_t size, const char* tag)
 {
     void* block = std::malloc(size ? size : 1);
@@ -144,14 +172,14 @@ void* TrackedAlloc(size_t size, const char* tag)
         gStats.bytesAllocated =
             static_cast<int32_t>(static_cast<uint32_t>(gStats.bytesAllocated) + static_cast<uint32_t>(size));
     }
-    SampleMemory();
+    SampleMemoryOncePerTick();
     if (!block) FatalError("Unable to allocate memory for ", tag);
     return block;
 }
 
 void TrackedFree(void* block)
 {
-    SampleMemory();
+    SampleMemoryOncePerTick();
     std::free(block);
 }
 

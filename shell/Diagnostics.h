@@ -37,10 +37,19 @@ struct MemoryStatistics {
     int32_t bytesAllocated = 0;      // never decreases
 };
 const MemoryStatistics& MemoryStats();
+// Reads the machine's memory status and updates the statistics; the report
+// does so every time.
 void SampleMemory();
 void MemoryReport();
 
+// Tests replace where the memory status comes from; null restores the
+// machine's. Returns the old source.
+struct MemoryStatus;
+using MemoryStatusQuery = bool (*)(MemoryStatus* out);
+MemoryStatusQuery SetMemoryStatusQuery(MemoryStatusQuery query);
+
 // Allocates from the C heap; failure is fatal ("Unable to allocate memory for " + tag).
+// Both sample the memory status, at most once per millisecond tick.
 void* TrackedAlloc(size_t size, const char* tag);
 void TrackedFree(void* block);
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "platform/headless/Headless.h"
 #include "shell/Diagnostics.h"
@@ -51,6 +53,40 @@ TEST(Diagnostics, TrackedAllocCountsBytes)
     EXPECT_EQ(MemoryStats().bytesAllocated, before + 1234);
     TrackedFree(block);
     EXPECT_EQ(MemoryStats().bytesAllocated, before + 1234);
+}
+
+std::vector<MemoryStatus> gStatuses;
+size_t gQueries = 0;
+bool FakeStatus(MemoryStatus* out)
+{
+    *out = gStatuses[std::min(gQueries, gStatuses.size() - 1)];
+    ++gQueries;
+    return true;
+}
+
+TEST(Diagnostics, AllocationsSampleMemoryOncePerTickAndTheReportKeepsTheExtremes)
+{
+    HeadlessPlatform platform;
+    platform.clock.now = 0x12345678;  // a tick nothing has sampled in yet
+    const uint64_t k = 1024;
+    gStatuses = {{8 * k * k * k, 7 * k, 97}, {8 * k * k * k, 5 * k, 1}, {8 * k * k * k, 6 * k, 50}};
+    gQueries = 0;
+    MemoryStatusQuery previous = SetMemoryStatusQuery(&FakeStatus);
+    std::vector<void*> blocks;
+    for (int i = 0; i < 100; ++i) blocks.push_back(TrackedAlloc(16, "test"));
+    for (void* block : blocks) TrackedFree(block);
+    EXPECT_EQ(gQueries, 1u);
+    platform.clock.Advance(1);
+    TrackedFree(TrackedAlloc(16, "test"));
+    EXPECT_EQ(gQueries, 2u);
+    CaptureDebugLog log;
+    MemoryReport();  // a report samples whatever the tick
+    EXPECT_EQ(gQueries, 3u);
+    SetMemoryStatusQuery(previous);
+    EXPECT_NE(log.text.find("Current Available Memory: 6K\n"), std::string::npos) << log.text;
+    EXPECT_NE(log.text.find("Lowest Available Physical Memory: 5K\n"), std::string::npos) << log.text;
+    EXPECT_NE(log.text.find("Lowest Memory Load: 1\n"), std::string::npos) << log.text;
+    EXPECT_GE(MemoryStats().highestLoad, 97u);
 }
 
 }  // namespace
