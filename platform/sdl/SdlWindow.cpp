@@ -5,7 +5,32 @@
 
 #include "platform/sdl/SdlInput.h"
 
+#include <SDL_syswm.h>
+
 namespace {
+
+// Marks a window that is not mapped yet as full screen the way the window
+// manager reads it when the window is mapped: the _NET_WM_STATE property
+// holding _NET_WM_STATE_FULLSCREEN. SDL's own request, made once the window
+// is shown, waits up to 100 ms for the window to move and change size, which
+// a window that already covers the screen never does. False when the window
+// is not an X11 one.
+bool SetFullScreenStateBeforeMapping(SDL_Window* window, bool on)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    Atom state = XInternAtom(display, "_NET_WM_STATE", False);
+    Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    if (on)
+        XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&fullScreen), 1);
+    else
+        XDeleteProperty(display, info.info.x11.window, state);
+    XFlush(display);
+    return true;
+}
 
 // Pixel value of an RGB colour in a packed surface format. Enough for every
 // format a window surface can have (16, 24 and 32 bits); indexed formats are
@@ -113,13 +138,20 @@ void SdlWindow::SetBounds(int left, int top, int width, int height)
     SDL_Rect screen{};
     bool coversScreen = SDL_GetDisplayBounds(display, &screen) == 0 && screen.x == left && screen.y == top &&
                         screen.w == width && screen.h == height;
-    if (!coversScreen && (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP))
-        SDL_SetWindowFullscreen(window_, 0);
+    if (!coversScreen) {
+        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(window_, 0);
+        if (fullScreenState_) SetFullScreenStateBeforeMapping(window_, false);
+        fullScreenState_ = false;
+    }
     SDL_SetWindowPosition(window_, left, top);
     SDL_SetWindowSize(window_, std::max(1, width), std::max(1, height));
-    // Full-screen-desktop asks the window manager to put the window above
-    // panels and docks without changing the video mode.
-    if (coversScreen) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    // Full screen asks the window manager to put the window above panels and
+    // docks without changing the video mode. Start-up sets it on the hidden
+    // window, where X11 lets it be a property read at mapping.
+    if (coversScreen && !shown_ && SetFullScreenStateBeforeMapping(window_, true))
+        fullScreenState_ = true;
+    else if (coversScreen)
+        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void SdlWindow::SetColor(TColor color)
@@ -141,6 +173,11 @@ void SdlWindow::BringToFront()
 void SdlWindow::Show()
 {
     if (!window_) return;
+    // The X server's reports of the size and place set while the window was
+    // hidden make SDL drop its window surface: take them in now, so the
+    // surface made below is the one that lasts (each costs a fill and a copy
+    // of the whole window).
+    SDL_PumpEvents();
     SDL_ShowWindow(window_);
     shown_ = true;
     SDL_RaiseWindow(window_);
@@ -195,8 +232,12 @@ bool SdlWindow::EnsureTarget()
     if (mode_ == SdlPresentMode::WindowSurface) {
         SDL_Surface* surface = SDL_GetWindowSurface(window_);
         if (!surface) return false;
-        if (surface == target_) return true;
+        // SDL makes a new surface when the window's size has changed, and the
+        // new one may sit at the old one's address: the mark tells a surface
+        // already taken on from a new one.
+        if (surface == target_ && surface->userdata == this) return true;
         target_ = surface;  // owned by SDL
+        target_->userdata = this;
     } else {
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
@@ -290,8 +331,9 @@ void SdlWindow::HandleWindowEvent(const SDL_WindowEvent& event)
 {
     switch (event.event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED:
-            // The window surface is remade at the new size on next use.
-            if (mode_ == SdlPresentMode::WindowSurface) target_ = nullptr;
+            // The window surface is remade at the new size on next use. Sizes
+            // set while the window was hidden report here only after it is
+            // shown, when the surface has already been made at that size.
             EnsureTarget();
             break;
         case SDL_WINDOWEVENT_EXPOSED:

@@ -57,6 +57,7 @@ private:
     int width_ = 0, height_ = 0;  // client size as the program set it
     TColor color_ = 0;
     bool shown_ = false;
+    bool fullScreenState_ = false;  // set as a property before mapping, not through SDL
     bool repaintQueued_ = false;
     uint32_t buttons_ = 0;  // SDL button mask as of the last button event handled
 

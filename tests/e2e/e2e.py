@@ -205,7 +205,7 @@ def check_one_borderless_window(session, width, height, caption):
     except Failure:
         described = [(w, geometry(session, w)) for w in viewable_top_windows(session)]
         raise Failure(f"expected one window at (0, 0, {width}, {height}); shown: {described}")
-    props = session.x_ok("xprop", "-id", wid, "_MOTIF_WM_HINTS", "WM_NAME", "WM_PROTOCOLS")
+    props = session.x_ok("xprop", "-id", wid, "_MOTIF_WM_HINTS", "WM_NAME", "WM_PROTOCOLS", "_NET_WM_STATE")
     hints = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", props)
     check(hints, f"window {wid} has no _MOTIF_WM_HINTS, so a window manager would decorate it:\n{props}")
     flags, _functions, decorations = [int(v, 0) for v in hints.group(1).split(",")[:3]]
@@ -213,6 +213,9 @@ def check_one_borderless_window(session, width, height, caption):
     check(f'WM_NAME(STRING) = "{caption}"' in props or f'WM_NAME(UTF8_STRING) = "{caption}"' in props,
           f"window caption is not {caption!r}:\n{props}")
     check("WM_DELETE_WINDOW" in props, f"window {wid} does not take WM_DELETE_WINDOW:\n{props}")
+    # Set before the window was mapped, so that a window manager puts it
+    # above panels from the start.
+    check("_NET_WM_STATE_FULLSCREEN" in props, f"window {wid} does not ask to be full screen:\n{props}")
     return wid
 
 
