@@ -1,6 +1,7 @@
 #include "graphics/Fonts.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "shell/Diagnostics.h"
 
@@ -238,11 +239,16 @@ void DeleteAllFonts()
     g_previousFont = nullptr;
 }
 
+namespace {
+const FontRequest kStageFonts[] = {{"Arial", 20, 700}, {"Arial", 44, 700}, {"Arial", 14, 700}};
+}
+
+void PrepareStageFonts() { PreparePlatformFonts(kStageFonts, static_cast<int>(std::size(kStageFonts))); }
+
 void CreateStageFonts()
 {
-    CreateFontByFamily("Arial", 20, 700);
-    CreateFontByFamily("Arial", 44, 700);
-    CreateFontByFamily("Arial", 14, 700);
+    for (const FontRequest& font : kStageFonts)
+        CreateFontByFamily(font.family, font.cellHeight, font.weight);
 }
 
 void SelectFontIndex(TTextContext& dc, int32_t index)

@@ -44,6 +44,9 @@ bool CreateFontByFamily(const char* family, int32_t height, int32_t weight);
 void DeleteAllFonts();
 // The stage's fonts: Arial bold at 20, 44 and 14 pixels (numbers 0, 1, 2).
 void CreateStageFonts();
+// Has the stage's fonts made on a worker thread from now on, for
+// CreateStageFonts to pick up (see PreparePlatformFonts).
+void PrepareStageFonts();
 
 // Fatal "Font Index out of range" for an index not below the count.
 void SelectFontIndex(TTextContext& dc, int32_t index);

@@ -8,7 +8,11 @@
 
 #include <strings.h>
 
+#include <condition_variable>
+#include <mutex>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 struct PlatformFont {
@@ -215,7 +219,9 @@ bool RenderGlyphs(FT_Face face, bool embolden, PlatformFont* font)
 
 }  // namespace
 
-FontCreation CreatePlatformFont(const char* family, int cellHeight, int weight, PlatformFont** out)
+namespace {
+
+FontCreation MakeFont(const char* family, int cellHeight, int weight, PlatformFont** out)
 {
     *out = nullptr;
     FcConfig* config = Config();
@@ -251,6 +257,81 @@ FontCreation CreatePlatformFont(const char* family, int cellHeight, int weight, 
     return FontCreation::Created;
 }
 
+// Fonts made ahead on a worker thread (PreparePlatformFonts). The worker
+// touches nothing but fontconfig, FreeType and this record; the main thread
+// touches those only once the worker is done. The record is never freed, so
+// a process that ends while the worker runs pulls nothing from under it.
+struct PreparedFont {
+    std::string family;
+    int cellHeight = 0;
+    int weight = 0;
+    FontCreation result = FontCreation::Failed;
+    PlatformFont* font = nullptr;
+    bool taken = false;
+};
+
+struct Preparation {
+    std::vector<PreparedFont> fonts;
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+};
+
+Preparation* g_preparation = nullptr;
+
+void PrepareFonts(Preparation* preparation)
+{
+    for (PreparedFont& prepared : preparation->fonts)
+        prepared.result = MakeFont(prepared.family.c_str(), prepared.cellHeight, prepared.weight, &prepared.font);
+    std::lock_guard<std::mutex> lock(preparation->mutex);
+    preparation->done = true;
+    preparation->finished.notify_all();
+}
+
+void WaitForPreparation()
+{
+    if (!g_preparation)
+        return;
+    std::unique_lock<std::mutex> lock(g_preparation->mutex);
+    g_preparation->finished.wait(lock, [] { return g_preparation->done; });
+}
+
+}  // namespace
+
+void PreparePlatformFonts(const FontRequest* requests, int count)
+{
+    if (g_preparation)
+        return;
+    auto* preparation = new Preparation;
+    for (int i = 0; i < count; ++i)
+        preparation->fonts.push_back(
+            PreparedFont{requests[i].family ? requests[i].family : "", requests[i].cellHeight, requests[i].weight});
+    g_preparation = preparation;
+    try {
+        std::thread(&PrepareFonts, preparation).detach();
+    } catch (const std::system_error&) {
+        // No thread: nothing is prepared, and each font is made when asked for.
+        preparation->fonts.clear();
+        preparation->done = true;
+    }
+}
+
+FontCreation CreatePlatformFont(const char* family, int cellHeight, int weight, PlatformFont** out)
+{
+    WaitForPreparation();
+    if (g_preparation && family) {
+        for (PreparedFont& prepared : g_preparation->fonts) {
+            if (prepared.taken || prepared.family != family || prepared.cellHeight != cellHeight ||
+                prepared.weight != weight)
+                continue;
+            prepared.taken = true;
+            *out = prepared.font;
+            return prepared.result;
+        }
+    }
+    return MakeFont(family, cellHeight, weight, out);
+}
+
 void DeletePlatformFont(PlatformFont* font) { delete font; }
 
 const FontMetrics& PlatformFontMetrics(const PlatformFont* font) { return font->metrics; }
@@ -263,6 +344,10 @@ const char* PlatformFontFile(const PlatformFont* font) { return font->file.c_str
 
 bool UseFontConfigFile(const char* path)
 {
+    // Fonts prepared under the old configuration would not be what it gives.
+    WaitForPreparation();
+    if (g_preparation)
+        g_preparation->fonts.clear();
     if (!path) {
         if (g_override)
             FcConfigDestroy(g_override);

@@ -19,6 +19,20 @@ enum class FontCreation {
 FontCreation CreatePlatformFont(const char* family, int cellHeight, int weight, PlatformFont** out);
 void DeletePlatformFont(PlatformFont* font);
 
+// One font the program is going to ask for.
+struct FontRequest {
+    const char* family;
+    int cellHeight;
+    int weight;
+};
+
+// Starts making these fonts on a worker thread, so that fontconfig and
+// FreeType do their work while the program does other things. A later
+// CreatePlatformFont of one of them waits for the worker when it is not done
+// yet and hands out what it made, with the result it would have had itself.
+// For start-up; the first call counts.
+void PreparePlatformFonts(const FontRequest* requests, int count);
+
 struct FontMetrics {
     int pixelsPerEm = 0;
     int ascent = 0;   // pixels above the baseline

@@ -94,6 +94,34 @@ TEST_F(Fonts, StageFontsFitTheirCells)
     EXPECT_GT(PlatformFontMetrics(FontTable.Fonts[1]).pixelsPerEm, PlatformFontMetrics(FontTable.Fonts[0]).pixelsPerEm);
 }
 
+// Fonts made ahead on the worker come out as the main thread would make them,
+// failures included, and each is handed out once.
+TEST_F(Fonts, PreparedFontsAreTheFontsCreationWouldMake)
+{
+    const FontRequest requests[] = {{"Arial", 20, 700}, {"No Such Family Anywhere", 20, 700}};
+    PreparePlatformFonts(requests, 2);
+    ASSERT_TRUE(CreateFontByFamily("Arial", 20, 700));  // the prepared one
+    ASSERT_TRUE(CreateFontByFamily("Arial", 20, 700));  // made here
+    EXPECT_FATAL(CreateFontByFamily("No Such Family Anywhere", 20, 700),
+                 "Unable to Create font No Such Family Anywhere");
+    ASSERT_EQ(FontTable.Count, 2);
+    const PlatformFont* prepared = FontTable.Fonts[0];
+    const PlatformFont* made = FontTable.Fonts[1];
+    EXPECT_NE(prepared, made);
+    EXPECT_STREQ(PlatformFontFile(prepared), PlatformFontFile(made));
+    EXPECT_EQ(PlatformFontMetrics(prepared).pixelsPerEm, PlatformFontMetrics(made).pixelsPerEm);
+    EXPECT_EQ(PlatformFontMetrics(prepared).height, PlatformFontMetrics(made).height);
+    for (unsigned char ch : {'A', 'g', '7', '\xE9'}) {
+        const GlyphImage& a = PlatformFontGlyph(prepared, ch);
+        const GlyphImage& b = PlatformFontGlyph(made, ch);
+        ASSERT_EQ(a.rows * a.pitch, b.rows * b.pitch) << ch;
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(a.bits), a.rows * a.pitch),
+                  std::string(reinterpret_cast<const char*>(b.bits), b.rows * b.pitch))
+            << ch;
+        EXPECT_EQ(a.advance, b.advance) << ch;
+    }
+}
+
 TEST_F(Fonts, BoldWeightDrawsHeavierGlyphsThanRegular)
 {
     ASSERT_TRUE(CreateFontByFamily("Arial", 44, 400));
