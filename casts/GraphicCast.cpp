@@ -39,8 +39,9 @@ void BuildTransparentMask(const DibBitmap& image, DibBitmap& mask, int32_t bytes
 }
 
 // Only white reachable from the picture's border through white is
-// transparent: enclosed white (eyes, teeth, highlights) stays opaque. Passes
-// sweep in alternating directions until one marks nothing new.
+// transparent: enclosed white (eyes, teeth, highlights) stays opaque. A flood
+// fill from every white border pixel over the four neighbours visits each
+// pixel once, however winding the white.
 void BuildMatte(const DibBitmap& image, DibBitmap& mask, int32_t bytesPerPixel, const char* tag)
 {
     const int32_t w = image.Width;
@@ -48,39 +49,49 @@ void BuildMatte(const DibBitmap& image, DibBitmap& mask, int32_t bytesPerPixel, 
     if (w < 1 || h < 1)
         return;
     enum : uint8_t { Other = 0, White = 1, Marked = 2 };
-    auto* state = static_cast<uint8_t*>(TrackedAlloc(static_cast<size_t>(w) * h, tag));
+    const size_t count = static_cast<size_t>(w) * h;
+    auto* state = static_cast<uint8_t*>(TrackedAlloc(count, tag));
+    // Each pixel is pushed at most once: when it is marked.
+    auto* pending = static_cast<int32_t*>(TrackedAlloc(count * sizeof(int32_t), tag));
     for (int32_t r = 0; r < h; ++r) {
         const uint8_t* row = ScanLine(image, r);
         for (int32_t x = 0; x < w; ++x)
             state[r * w + x] = IsWhite(row + x * bytesPerPixel, bytesPerPixel) ? White : Other;
     }
-    for (int32_t pass = 0;; ++pass) {
-        const bool bottomUp = pass % 2 == 1;
-        const bool rightToLeft = pass % 4 >= 2;
-        bool changed = false;
-        for (int32_t i = 0; i < h; ++i) {
-            const int32_t r = bottomUp ? h - 1 - i : i;
-            for (int32_t j = 0; j < w; ++j) {
-                const int32_t x = rightToLeft ? w - 1 - j : j;
-                uint8_t& s = state[r * w + x];
-                if (s != White)
-                    continue;
-                if (r == 0 || r == h - 1 || x == 0 || x == w - 1 || state[r * w + x - 1] == Marked ||
-                    state[r * w + x + 1] == Marked || state[(r - 1) * w + x] == Marked ||
-                    state[(r + 1) * w + x] == Marked) {
-                    s = Marked;
-                    changed = true;
-                }
-            }
-        }
-        if (!changed)
-            break;
+    size_t top = 0;
+    auto mark = [&](int32_t at) {
+        if (state[at] != White)
+            return;
+        state[at] = Marked;
+        pending[top++] = at;
+    };
+    for (int32_t x = 0; x < w; ++x) {
+        mark(x);
+        mark((h - 1) * w + x);
+    }
+    for (int32_t r = 0; r < h; ++r) {
+        mark(r * w);
+        mark(r * w + w - 1);
+    }
+    while (top > 0) {
+        const int32_t at = pending[--top];
+        const int32_t r = at / w;
+        const int32_t x = at % w;
+        if (x > 0)
+            mark(at - 1);
+        if (x < w - 1)
+            mark(at + 1);
+        if (r > 0)
+            mark(at - w);
+        if (r < h - 1)
+            mark(at + w);
     }
     for (int32_t r = 0; r < h; ++r) {
         uint8_t* row = ScanLine(mask, r);
         for (int32_t x = 0; x < w; ++x)
             SetPixel(row + x * bytesPerPixel, bytesPerPixel, state[r * w + x] == Marked ? MaskWhite : MaskBlack);
     }
+    TrackedFree(pending);
     TrackedFree(state);
 }
 
