@@ -16,6 +16,7 @@
  */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -23,6 +24,8 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -102,28 +105,89 @@ static int FileHolds(const char* path, const char* text)
     return strstr(buffer, text) != NULL;
 }
 
+/* The screen area the probe reads. Through MIT-SHM the X server copies the
+ * area into memory shared with this program; a plain XGetImage would send the
+ * 1.9 MB of an 800 x 600 area over the socket at every look, which every 5 ms
+ * keeps the X server and this program busy enough to slow the very start-up
+ * being measured on a machine of two cores. */
+typedef struct {
+    Display* display;
+    Window root;
+    int x, y, w, h;
+    XImage* image;
+    XShmSegmentInfo shm;
+    int useShm;
+} Probe;
+
+static void OpenProbe(Probe* p, Display* display, int x, int y, int w, int h)
+{
+    memset(p, 0, sizeof *p);
+    p->display = display;
+    p->root = DefaultRootWindow(display);
+    p->x = x, p->y = y, p->w = w, p->h = h;
+    if (!XShmQueryExtension(display)) return;
+    int screen = DefaultScreen(display);
+    p->image = XShmCreateImage(display, DefaultVisual(display, screen), (unsigned)DefaultDepth(display, screen),
+                               ZPixmap, NULL, &p->shm, (unsigned)w, (unsigned)h);
+    if (!p->image) return;
+    p->shm.shmid = shmget(IPC_PRIVATE, (size_t)p->image->bytes_per_line * (size_t)h, IPC_CREAT | 0600);
+    if (p->shm.shmid < 0) {
+        XDestroyImage(p->image);
+        p->image = NULL;
+        return;
+    }
+    p->shm.shmaddr = p->image->data = shmat(p->shm.shmid, NULL, 0);
+    p->shm.readOnly = False;
+    int attached = p->shm.shmaddr != (char*)-1 && XShmAttach(display, &p->shm);
+    XSync(display, False);
+    shmctl(p->shm.shmid, IPC_RMID, NULL); /* freed once both sides let go */
+    if (!attached) {
+        p->image->data = NULL;
+        XDestroyImage(p->image);
+        p->image = NULL;
+        return;
+    }
+    p->useShm = 1;
+}
+
 /* Whether any pixel of the area is not black; the first one found (row by
  * row) is described in seen. */
-static int AnyLit(Display* display, Window root, int x, int y, int w, int h, char* seen, size_t size)
+static int AnyLit(Probe* p, char* seen, size_t size)
 {
-    XImage* image = XGetImage(display, root, x, y, (unsigned)w, (unsigned)h, AllPlanes, ZPixmap);
-    if (!image) return 0;
+    XImage* image;
+    if (p->useShm) {
+        if (!XShmGetImage(p->display, p->root, p->image, p->x, p->y, AllPlanes)) return 0;
+        image = p->image;
+    } else {
+        image = XGetImage(p->display, p->root, p->x, p->y, (unsigned)p->w, (unsigned)p->h, AllPlanes, ZPixmap);
+        if (!image) return 0;
+    }
     int lit = 0;
     unsigned long colour = image->red_mask | image->green_mask | image->blue_mask;
-    for (int row = 0; row < h && !lit; ++row) {
-        for (int i = 0; i < w; ++i) {
+    for (int row = 0; row < p->h && !lit; ++row) {
+        for (int i = 0; i < p->w; ++i) {
             unsigned long pixel = image->bits_per_pixel == 32
                 ? ((const unsigned int*)(image->data + row * image->bytes_per_line))[i]
                 : XGetPixel(image, i, row);
             if (pixel & colour) {
-                snprintf(seen, size, "pixel 0x%06lx at screen (%d, %d)", pixel & colour, x + i, y + row);
+                snprintf(seen, size, "pixel 0x%06lx at screen (%d, %d)", pixel & colour, p->x + i, p->y + row);
                 lit = 1;
                 break;
             }
         }
     }
-    XDestroyImage(image);
+    if (!p->useShm) XDestroyImage(image);
     return lit;
+}
+
+static void CloseProbe(Probe* p)
+{
+    if (!p->useShm) return;
+    XShmDetach(p->display, &p->shm);
+    XSync(p->display, False);
+    shmdt(p->shm.shmaddr);
+    p->image->data = NULL;
+    XDestroyImage(p->image);
 }
 
 static void EndGroup(pid_t pid)
@@ -175,9 +239,10 @@ int main(int argc, char** argv)
         fprintf(stderr, "lily_first_frame: cannot open the display\n");
         return 1;
     }
-    Window root = DefaultRootWindow(display);
+    Probe probe;
+    OpenProbe(&probe, display, x, y, w, h);
     char seen[96] = "";
-    if (AnyLit(display, root, x, y, w, h, seen, sizeof seen)) {
+    if (AnyLit(&probe, seen, sizeof seen)) {
         fprintf(stderr, "lily_first_frame: the area is not black before the program starts\n");
         return 1;
     }
@@ -213,7 +278,7 @@ int main(int argc, char** argv)
         double t = Now();
         if (!logged && FileHolds(log, line)) logged = t;
         t = Now();
-        if (!framed && AnyLit(display, root, x, y, w, h, seen, sizeof seen)) framed = t;
+        if (!framed && AnyLit(&probe, seen, sizeof seen)) framed = t;
         SleepMs(interval);
     }
 
@@ -230,6 +295,7 @@ int main(int argc, char** argv)
     /* A fatal error stops the steps, which would pass for a very light intro. */
     int fatal = FileHolds(errfile, "Application Error");
     EndGroup(pid);
+    CloseProbe(&probe);
     XCloseDisplay(display);
     if (!alive || fatal || !sampled) {
         fprintf(stderr, "lily_first_frame: the program %s during the CPU window; the figures mean nothing\n",
