@@ -1031,10 +1031,10 @@ def check_pad(game, digits, label):
         raise Failure(f"{label}: " + "; ".join(problems[:5]))
 
 
-def check_registration(game, record, runs, score):
+def check_registration(game, record, runs, score, round_number):
     """The stand-in browser has run `runs` times, the last time with the one
     address that registers this game: checked piece by piece, the checks
-    computed here from the stamp and the round the address carries."""
+    computed here from the stamp the address carries."""
     poll(f"run {runs} of the stand-in xdg-open", lambda: len(endscreen.recorded_runs(record)) >= runs, 20)
     arguments = endscreen.recorded_runs(record)[runs - 1]
     check(len(arguments) == 1, f"xdg-open got {len(arguments)} arguments, not the address alone: {arguments}")
@@ -1046,13 +1046,11 @@ def check_registration(game, record, runs, score):
     values = dict(pieces)
     check(values["game"] == "lilyheave", f"game={values['game']}")
     check(values["score"] == str(score), f"score={values['score']}, not {score}")
-    round_ = values["round"]
-    check(round_.isdigit() and (round_ == "0" or not round_.startswith("0")), f"round={round_} is not a number")
-    round_ = int(round_)
+    check(values["round"] == str(round_number), f"round={values['round']}, not {round_number}")
     stamp = values["key1"]
     check(stamp.isdigit() and not stamp.startswith("0") and 0 < int(stamp) < 1000000,
           f"key1={stamp} is not a stamp of at most six digits")
-    for key, value in (("key2", score), ("roundkey", round_)):
+    for key, value in (("key2", score), ("roundkey", round_number)):
         due = scorecheck.check(value, int(stamp))
         check(values[key] == str(due), f"{key}={values[key]}, the check of {value} and {stamp} is {due}")
     return arguments[0]
@@ -1094,9 +1092,9 @@ def scenario_end_screen(args):
         check_pad(game, "00000", "the score pad with 00000")
 
         stage_click(game, endscreen.REGISTER_BUTTON)
-        first = check_registration(game, record, 1, 0)
+        first = check_registration(game, record, 1, 0, 1)
         stage_click(game, endscreen.REGISTER_BUTTON)
-        check(check_registration(game, record, 2, 0) == first, "a second click opened another address")
+        check(check_registration(game, record, 2, 0, 1) == first, "a second click opened another address")
 
         stage_click(game, endscreen.ABOUT_BUTTON)
         wait_scene(game, "About", 1)
@@ -1117,7 +1115,7 @@ def scenario_end_screen(args):
         stage_click(game, endscreen.EGG_RETURN)
         wait_scene(game, "Exit", 3)
         check_pad(game, "00000", "the score pad back from the crew page")
-        check(check_registration(game, record, 2, 0) == first, "the pages in between changed the address")
+        check(check_registration(game, record, 2, 0, 1) == first, "the pages in between changed the address")
 
         play_again(game)
         game.keys("Escape")

@@ -43,6 +43,7 @@ TEST_F(AfterGameTest, AGameLeftFromTheTitlePageShowsZeroAndSendsItsStamp)
     ClickSprite("TitleQuit");
     ReachEndScreen();
     EXPECT_EQ(Score, 0);
+    EXPECT_EQ(Round, 1);
     EXPECT_GT(GameStamp, 0);
     EXPECT_LE(GameStamp, 999999);
     EXPECT_TRUE(ShowsText("ScorePadTextr2", "00000"));
@@ -52,6 +53,25 @@ TEST_F(AfterGameTest, AGameLeftFromTheTitlePageShowsZeroAndSendsItsStamp)
     EXPECT_EQ(pieces, Due(false));
     ASSERT_EQ(pieces.size(), 6u);
     EXPECT_EQ(pieces[1].second, "0");
+    EXPECT_EQ(pieces[4].second, "1");
+}
+
+TEST_F(AfterGameTest, ARoundLostWithOneBullsEyeSendsWhatThePlayScored)
+{
+    EnterPlay();
+    // Two 25s, one bull's-eye and seven frogs short of the target.
+    PlayRound({Speed::OnTarget, Speed::OnTarget, Speed::BullsEye, Speed::Short, Speed::Short, Speed::Short,
+               Speed::Short, Speed::Short, Speed::Short, Speed::Short});
+    ASSERT_EQ(Score, 150);
+    Key(VK_SPACE);  // dismisses the game-over sign
+    ASSERT_TRUE(RunUntil([this] { return In("Exit"); }, 400)) << fatal;
+    EXPECT_TRUE(ShowsText("ScorePadTextr2", "00150"));
+    std::string base;
+    Pieces pieces = Register(base);
+    EXPECT_EQ(pieces, Due(false));
+    ASSERT_EQ(pieces.size(), 6u);
+    EXPECT_EQ(pieces[1].second, "150");
+    EXPECT_EQ(pieces[4].second, "1");
 }
 
 struct PlayedCase {
@@ -113,6 +133,8 @@ TEST_F(AfterGameTest, PlayAgainStartsANewGameWithoutTheTitlePage)
     EXPECT_EQ(Score, 0);
     EXPECT_NE(GameStamp, stamp);
     EXPECT_FALSE(CheatMark);
+    EXPECT_TRUE(ShowsText("ScoreTextr1", "00000"));
+    EXPECT_TRUE(ShowsText("RoundTextr1", "1"));
     // The new game ends on the end screen like the first.
     Key(VK_ESCAPE);
     ReachEndScreen();

@@ -3,12 +3,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "casts/TextCast.h"
 #include "scenes/Scenes.h"
 #include "shell/app/Form.h"
 #include "sound/SoundMgr.h"
 #include "stage/Stage.h"
-#include "tests/support/TextShown.h"
 
 namespace {
 
@@ -92,11 +90,6 @@ void EndScenesTest::PointAt(const char* name)
 }
 
 void EndScenesTest::PointAway() { MoveMouse(2, 2); }
-
-bool EndScenesTest::ShowsText(const char* spriteName, const char* text) const
-{
-    return TextCastShows(static_cast<TTextCast*>(Sprite(spriteName)->Current()), text);
-}
 
 std::vector<std::string> EndScenesTest::NewSounds()
 {

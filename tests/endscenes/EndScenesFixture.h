@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "tests/game/GameFixture.h"
+#include "tests/game/PlayFixture.h"
 #include "tests/web/LaunchFixture.h"
 
 class TButtonSprite;
@@ -23,7 +23,7 @@ Pieces Split(const std::string& address, std::string& base);
 Pieces Expected(const std::string& score, const std::string& stamp, const std::string& key2,
                 const std::string& round, const std::string& roundkey);
 
-class EndScenesTest : public GameTest {
+class EndScenesTest : public PlayTest {
 protected:
     void SetUp() override;
     void TearDown() override;
@@ -40,9 +40,6 @@ protected:
     void ClickOn(const char* name);
     void PointAt(const char* name);
     void PointAway();
-
-    // Whether a text sprite shows exactly `text` as its own cast draws it.
-    bool ShowsText(const char* sprite, const char* text) const;
 
     // The names of the sounds started since the last call.
     std::vector<std::string> NewSounds();

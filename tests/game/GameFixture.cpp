@@ -9,6 +9,7 @@
 #include "shell/app/Form.h"
 #include "sound/SoundMgr.h"
 #include "stage/Stage.h"
+#include "tests/support/TextShown.h"
 
 namespace {
 
@@ -225,4 +226,9 @@ bool GameTest::SceneRequested(const char* name) const
     if (!TheStage) return false;
     const TScene* pending = TheStage->PendingScene;
     return (pending && SameName(pending->Name, name)) || std::strcmp(SceneName(), name) == 0;
+}
+
+bool GameTest::ShowsText(const char* spriteName, const char* text) const
+{
+    return TextCastShows(static_cast<TTextCast*>(Sprite(spriteName)->Current()), text);
 }

@@ -86,6 +86,8 @@ protected:
     // A sprite of the current scene; a name it lacks fails the test.
     TGraphicSprite* Sprite(const char* name) const;
     bool Shows(const char* name) const;
+    // Whether a text sprite shows exactly `text` as its own cast draws it.
+    bool ShowsText(const char* sprite, const char* text) const;
     TRect StageRectOf(const char* name) const;
     // Where the sprite-parameter file places the sprite: (x, y) of its record.
     TPoint RecordedPlace(const char* name) const;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "shell/Layout.h"
-#include "tests/support/TextShown.h"
 
 namespace {
 
@@ -228,7 +227,3 @@ void PlayTest::PlayToRound(int round)
     }
 }
 
-bool PlayTest::ShowsText(const char* spriteName, const char* text) const
-{
-    return TextCastShows(static_cast<TTextCast*>(Sprite(spriteName)->Current()), text);
-}

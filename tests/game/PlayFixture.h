@@ -73,10 +73,6 @@ protected:
     // Plays rounds with two bull's-eyes each until round `round` has begun:
     // it returns in the step of the round's start.
     void PlayToRound(int round);
-
-    // ---- The score board --------------------------------------------------------
-    // Whether the text sprite shows exactly this text.
-    bool ShowsText(const char* sprite, const char* text) const;
 };
 
 // Landing speeds of the round's spots on the field, from the catapult at
