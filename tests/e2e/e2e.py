@@ -24,6 +24,7 @@ import endscreen
 import intro
 import patterns
 import play
+import santa
 import scorecheck
 import title
 
@@ -839,6 +840,18 @@ def check_title_page(game):
     return page
 
 
+def turn_title_page(game, page, key, label):
+    """Presses key on the title page and waits until the page has gone."""
+    game.keys(key)
+
+    def turned():
+        game.alive_or_fail()
+        shot = Screenshot(game.session, game.width, game.height)
+        return len(wrong_pixels(shot, page.shown, 0)) > len(page.shown) // 2
+
+    poll(label, turned, 15)
+
+
 def scenario_title_page(args):
     """After the intro the title page stands where the layout puts it; the
     pupils follow the pointer; Rules shows the rules page and OK returns."""
@@ -870,14 +883,7 @@ def scenario_title_escape(args):
     the next Escape, in play, leaves for the end screen."""
     def body(game):
         page = check_title_page(game)
-        game.keys("Escape")
-
-        def turned():
-            game.alive_or_fail()
-            shot = Screenshot(game.session, game.width, game.height)
-            return len(wrong_pixels(shot, page.shown, 0)) > len(page.shown) // 2
-
-        poll("the title page turned by Escape", turned, 15)
+        turn_title_page(game, page, "Escape", "the title page turned by Escape")
         poll("the click sound in the debug log", lambda: CLICK_PLAYED in game.log(), 15)
         check("Start of Scene Exit:" not in game.log(), "Escape on the title page left for the end screen")
         game.keys("Escape")
@@ -1056,6 +1062,16 @@ def check_registration(game, record, runs, score, round_number):
     return arguments[0]
 
 
+def start_with_stand_in_browser(game):
+    """Starts the game with a stand-in xdg-open first on PATH; returns the
+    file where it records its runs."""
+    record = game.session.path("browser-runs")
+    endscreen.write_stand_in_browser(game.session.path("bin"), record)
+    game.session.env["PATH"] = game.session.path("bin") + os.pathsep + game.session.env.get("PATH", "")
+    game.start()
+    return record
+
+
 def leave_title_page(game):
     """The first game of a run opens on the title page: leave it with its
     exit button."""
@@ -1080,10 +1096,7 @@ def play_again(game):
 def scenario_end_screen(args):
     """The whole loop after a game, as a player goes through it."""
     def body(game):
-        record = game.session.path("browser-runs")
-        endscreen.write_stand_in_browser(game.session.path("bin"), record)
-        game.session.env["PATH"] = game.session.path("bin") + os.pathsep + game.session.env.get("PATH", "")
-        game.start()
+        record = start_with_stand_in_browser(game)
         origin = game.origin()
         game.wait_intro_start()
         game.keys("Return")
@@ -1131,6 +1144,57 @@ def scenario_end_screen(args):
     run_game(args, body, start=False)
 
 
+def scenario_santa(args):
+    """During play Ctrl+X calls up the hidden figure facing left at its home;
+    with Shift held it climbs to the top of the stage; the game is marked, so
+    the end screen registers it with -1 for both checks."""
+    def body(game):
+        record = start_with_stand_in_browser(game)
+        turn_title_page(game, check_title_page(game), "space", "the title page gone and play begun")
+        origin = game.origin()
+        stage = (origin[0], origin[1], origin[0] + 800, origin[1] + 600)
+        x, y = santa.home()
+        home = (origin[0] + x, origin[1] + y)
+        standing, jumping = (santa.Figure(args.bmp_dir, name) for name in santa.FACING_LEFT)
+        shot = Screenshot(game.session, game.width, game.height)
+        check(len(wrong_pixels(shot, standing.at(home), 0)) > len(standing.samples) // 2,
+              "the figure shows before Ctrl+X")
+
+        game.keys("ctrl+x")
+        game.check_screen(standing.at(home), f"{standing.name} at the figure's home after Ctrl+X", 15)
+        poll("its beep in the debug log", lambda: "StartPlayingSound for BepBeep.wav = 1" in game.log(), 15)
+
+        # Held, Shift lifts it on every control step until it hovers at the top.
+        game.session.x_ok("xdotool", "keydown", "shift")
+        try:
+            def at_top():
+                game.alive_or_fail()
+                shot = Screenshot(game.session, game.width, game.height)
+                return santa.find(shot, (standing, jumping), home[0], range(stage[1], stage[1] + 40), stage)
+
+            found = poll("the figure lifted to the top of the stage by Shift", at_top, 30)
+        finally:
+            game.session.x_ok("xdotool", "keyup", "shift")
+
+        game.keys("Escape")
+        wait_scene(game, "Exit", 1)
+        stage_click(game, endscreen.REGISTER_BUTTON)
+        poll("the stand-in xdg-open", lambda: endscreen.recorded_runs(record), 20)
+        arguments = endscreen.recorded_runs(record)[0]
+        check(len(arguments) == 1, f"xdg-open got {arguments}, not the address alone")
+        values = dict(endscreen.address_pieces(arguments[0])[1])
+        for key in ("key2", "roundkey"):
+            check(values.get(key) == "-1", f"a marked game sends {key}={values.get(key)}: {arguments[0]}")
+        check(values.get("key1", "").isdigit(), f"the game's stamp is missing: {arguments[0]}")
+        game.keys("Escape")
+        code = game.wait_exit()
+        check(code == 0, f"Escape on the end screen ended the game with {code}")
+        print(f"hidden figure: Ctrl+X showed {standing.name} at its home, Shift lifted it to the top "
+              f"({found[0]} at stage y {found[1] - stage[1]}), the end screen registered -1 for both checks")
+
+    run_game(args, body, start=False)
+
+
 SCENARIOS = {
     "platform-24": lambda a: scenario_platform(a, 1024, 768, 24),
     "platform-16": lambda a: scenario_platform(a, 1024, 768, 16),
@@ -1150,6 +1214,7 @@ SCENARIOS = {
     "title-small-screen": scenario_title_small_screen,
     "end-screen": scenario_end_screen,
     "play-round": scenario_play_round,
+    "santa": scenario_santa,
 }
 for _moment in ESCAPE_MOMENTS:
     SCENARIOS["intro-escape-" + _moment] = lambda a, m=_moment: scenario_intro_escape(a, m)
