@@ -11,7 +11,7 @@
 
 #include "scenes/Scenes.h"
 #include "stage/Stage.h"
-#include "tests/game/GameFixture.h"
+#include "tests/game/PlayFixture.h"
 
 namespace {
 
@@ -45,24 +45,8 @@ std::string Address()
     return address;
 }
 
-class SantaTest : public GameTest {
+class SantaTest : public PlayTest {
 protected:
-    // The first game of a run, with the title page up and the figure put
-    // away as every round start puts it.
-    void EnterFirstGame()
-    {
-        EnterGame();
-        ResetSanta(Scene());
-    }
-
-    // Play under way: the title page turned away.
-    void StartPlaying()
-    {
-        EnterFirstGame();
-        Key(VK_SPACE);
-        ASSERT_FALSE(TitleShowing);
-    }
-
     // As the keyboard gives it: Ctrl down, X down and up, Ctrl up.
     void CtrlX()
     {
@@ -75,7 +59,7 @@ protected:
     // its own sounds: the spikes out and the first frog on the catapult.
     void ShowAt(int x, int y)
     {
-        StartPlaying();
+        EnterPlay();
         ASSERT_TRUE(RunUntil([this] { return ReadyToThrow && !platform.waveOut.playing; }, 5000));
         CtrlX();
         ASSERT_TRUE(Santa()->Visible);
@@ -94,6 +78,7 @@ protected:
     TGraphicSprite* Santa() const { return Sprite("Santa"); }
     TPoint At() const { return Santa()->Position; }
     void CheckCtrlX(const std::function<void()>& press);
+    void CheckPutAway();
     bool Standing() const { return Santa()->Visible && !Santa()->Moving; }
 
     // Steps `ms` milliseconds; before each step `each` may press keys (it is
@@ -170,7 +155,7 @@ void SantaTest::CheckCtrlX(const std::function<void()>& press)
 
 TEST_F(SantaTest, CtrlXDuringPlayCallsTheFigureUpAndMarksTheGame)
 {
-    StartPlaying();
+    EnterPlay();
     Key('X');
     EXPECT_FALSE(Santa()->Visible) << "X without Ctrl";
     CheckCtrlX([this] { CtrlX(); });
@@ -178,7 +163,7 @@ TEST_F(SantaTest, CtrlXDuringPlayCallsTheFigureUpAndMarksTheGame)
 
 TEST_F(SantaTest, CtrlXCallsTheFigureUpEvenWhileTheTitlePageIsUp)
 {
-    EnterFirstGame();
+    EnterGame();
     ASSERT_TRUE(TitleShowing);
     bool titleWasUp = false;
     // The X with Ctrl held, as it arrives while the page is up (the page
@@ -208,8 +193,7 @@ TEST_F(SantaTest, CalledUpAgainItComesBackHomeAtRest)
 
 TEST_F(SantaTest, TheMarkedGameRegistersWithMinusOneForBothChecksUntilTheNextGame)
 {
-    EnterFirstGame();
-    Key(VK_SPACE);
+    EnterPlay();
     EXPECT_NE(Query(Address(), "&key2="), "-1") << "an unmarked game";
     CtrlX();
     CtrlX();
@@ -244,7 +228,7 @@ TEST_F(SantaTest, ShiftPushesUpAndTheArrowsSideways)
         {"Left, Right, Shift", {VK_LEFT, VK_RIGHT, VK_SHIFT}, 0, SantaFrame::Right},
         {"Right, Left, Shift", {VK_RIGHT, VK_LEFT, VK_SHIFT}, 0, SantaFrame::Left},
     };
-    StartPlaying();
+    EnterPlay();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.keys);
         CallUpAgainAt(400, 300);
@@ -317,7 +301,7 @@ TEST_F(SantaTest, AFirstPressActsAtOnceAndRestartsTheRhythm)
 
 TEST_F(SantaTest, ShiftHeldBeforeTheFigureShowsLiftsItAtTheNextControlStep)
 {
-    StartPlaying();
+    EnterPlay();
     KeyDown(VK_SHIFT, ssShift);
     Run(1000);
     CtrlX();
@@ -330,7 +314,7 @@ TEST_F(SantaTest, ShiftHeldBeforeTheFigureShowsLiftsItAtTheNextControlStep)
 
 TEST_F(SantaTest, TheClimbStopsAtTheTopAndTheFigureFallsFromRestAtMost14PixelsAStep)
 {
-    StartPlaying();
+    EnterPlay();
     CtrlX();
     const int x = At().X;
     KeyDown(VK_SHIFT, ssShift);
@@ -471,7 +455,7 @@ TEST_F(SantaTest, FromTheSideOrFromBelowItBouncesOffTheTarget)
         TPoint from;
         TPoint push;
     };
-    StartPlaying();
+    EnterPlay();
     const TPoint target = Sprite("Target")->Position;
     for (const Case& c : {Case{"from the left side", {540, 520}, {8, 0}},
                           Case{"from the right side", {760, 520}, {-8, 0}},
@@ -493,7 +477,125 @@ TEST_F(SantaTest, FromTheSideOrFromBelowItBouncesOffTheTarget)
     }
 }
 
+// ---- Birds ----------------------------------------------------------------------
+
+class SantaBirdTest : public SantaTest {
+protected:
+    // Play under way with two birds taking part, as in the third round, and
+    // the figure called up at (400, 300), facing left: its cane in front.
+    void SetUp() override
+    {
+        ShowAt(400, 300);
+        BirdCount = 2;
+    }
+
+    // The bird flying right at the height of the figure's middle, `depth`
+    // pixels into the figure from one side (-1 its front, the cane's side;
+    // +1 its back).
+    TGraphicSprite* FlyInto(int index, int side, int depth)
+    {
+        TGraphicSprite* bird = BirdGroup->Members[index];
+        bird->MoveTo(At().X + side * 120, At().Y);
+        FlyBird(Scene(), bird, false);
+        for (int step = 0; step < 120 && !Santa()->HitTest(bird); ++step) bird->MoveBy(-side, 0);
+        EXPECT_TRUE(Santa()->HitTest(bird)) << "bird " << index << " never touched the figure";
+        bird->MoveBy(-side * depth, 0);
+        return bird;
+    }
+
+    bool TouchesTheCane(TGraphicSprite* bird) { return Santa()->HitTestFrame(bird, SantaFrame::CaneLeft); }
+};
+
+TEST_F(SantaBirdTest, ABirdTheCaneTouchesFallsDeadAndStaysDeadForTheRound)
+{
+    TGraphicSprite* bird = BirdGroup->Members[0];
+    bird->MoveTo(250, 290);
+    FlyBird(Scene(), bird, false);
+    const size_t mark = SoundMark();
+    // Moving towards the bird, cane first.
+    SantaJump(Santa(), -8, 0);
+    ASSERT_TRUE(RunUntil([bird] { return bird->UserState != BirdState::Flying; }, 1000));
+    EXPECT_EQ(bird->UserState, BirdState::Falling);
+    EXPECT_TRUE(Has(SoundNamesSince(mark), "BirdDie.wav"));
+    EXPECT_GT(Santa()->Velocity.X, 0) << "the figure bounces back off the bird";
+
+    ASSERT_TRUE(RunUntil([bird] { return bird->UserState == BirdState::Dead; }, 3000));
+    EXPECT_FALSE(bird->Visible);
+    Run(20000);
+    EXPECT_EQ(bird->UserState, BirdState::Dead);
+    EXPECT_FALSE(bird->Visible);
+}
+
+TEST_F(SantaBirdTest, ABirdTouchedElsewhereOnlyBouncesTheFigureOff)
+{
+    TGraphicSprite* bird = BirdGroup->Members[0];
+    bird->MoveTo(480, 290);
+    FlyBird(Scene(), bird, false);
+    const size_t mark = SoundMark();
+    // Backwards into the bird, the cane behind.
+    SantaJump(Santa(), 10, 0);
+    ASSERT_TRUE(RunUntil([this] { return Santa()->Velocity.X <= 0; }, 1000));
+    EXPECT_LT(Santa()->Velocity.X, 0) << "the figure bounces back off the bird";
+    EXPECT_TRUE(Has(SoundNamesSince(mark), "ShortBoingy.wav"));
+    EXPECT_FALSE(Has(SoundNamesSince(mark), "BirdDie.wav"));
+    EXPECT_EQ(bird->UserState, BirdState::Flying);
+    EXPECT_TRUE(bird->Visible);
+}
+
+TEST_F(SantaBirdTest, TwoBirdsTouchedInOneStepAreBothTested)
+{
+    // One deep in the figure's back, one just touching its cane: pushed clear
+    // of the first, the figure still touches the second.
+    TGraphicSprite* behind = FlyInto(0, +1, 10);
+    TGraphicSprite* ahead = FlyInto(1, -1, 2);
+    ASSERT_FALSE(TouchesTheCane(behind));
+    ASSERT_TRUE(TouchesTheCane(ahead));
+    const size_t mark = SoundMark();
+    SantaJump(Santa(), 0, -3);
+    // Both in the figure's first step.
+    ASSERT_TRUE(RunUntil([&] { return !SoundNamesSince(mark).empty(); }, 200));
+    EXPECT_EQ(ahead->UserState, BirdState::Falling);
+    EXPECT_EQ(behind->UserState, BirdState::Flying);
+    EXPECT_EQ(SoundNamesSince(mark), (std::vector<std::string>{"ShortBoingy.wav", "BirdDie.wav"}));
+}
+
+TEST_F(SantaBirdTest, OnlyTheBirdsTakingPartAndFlyingAreTested)
+{
+    // A third bird in this round, and the first one grabbing a frog.
+    TGraphicSprite* notTakingPart = FlyInto(2, -1, 4);
+    TGraphicSprite* grabbing = FlyInto(0, +1, 4);
+    grabbing->UserState = BirdState::Grabbing;
+    const size_t mark = SoundMark();
+    KeyDown(VK_SHIFT, ssShift);
+    Run(300);
+    EXPECT_EQ(notTakingPart->UserState, BirdState::Flying);
+    EXPECT_EQ(grabbing->UserState, BirdState::Grabbing);
+    EXPECT_FALSE(Has(SoundNamesSince(mark), "ShortBoingy.wav"));
+    EXPECT_FALSE(Has(SoundNamesSince(mark), "BirdDie.wav"));
+}
+
 // ---- Round starts and frogs -------------------------------------------------------
+
+// What a round start leaves: the figure away at its home, facing right, its
+// keys let go, and its bounds the stage less half its height at the bottom.
+void SantaTest::CheckPutAway()
+{
+    EXPECT_FALSE(Santa()->Visible);
+    EXPECT_EQ(At(), RecordedPlace("Santa"));
+    EXPECT_EQ(Santa()->CurrentCast, SantaFrame::Right);
+    EXPECT_TRUE(SantaFacesRight);
+    EXPECT_FALSE(ShiftHeld || RightHeld || LeftHeld);
+    EXPECT_EQ(Santa()->MaxFallSpeed, 14);
+    const TRect picture = StageRectOf("Santa");
+    EXPECT_EQ(Santa()->BoundsRect, (TRect{0, 0, 800, 600 - (picture.Bottom - picture.Top) / 2}));
+}
+
+TEST_F(SantaTest, TheFigureIsAwayWhenAGameStarts)
+{
+    EnterGame();
+    CheckPutAway();
+    EXPECT_FALSE(CheatMark);
+}
 
 TEST_F(SantaTest, EveryRoundStartPutsTheFigureAway)
 {
@@ -501,17 +603,9 @@ TEST_F(SantaTest, EveryRoundStartPutsTheFigureAway)
     KeyDown(VK_SHIFT, ssShift);
     KeyDown(VK_RIGHT);
     Run(400);
-    ResetSanta(Scene());
-    EXPECT_FALSE(Santa()->Visible);
-    EXPECT_EQ(At(), RecordedPlace("Santa"));
-    EXPECT_EQ(Santa()->CurrentCast, SantaFrame::Right);
-    EXPECT_TRUE(SantaFacesRight);
-    EXPECT_FALSE(ShiftHeld || RightHeld || LeftHeld);
-    EXPECT_TRUE(CheatMark);
-    EXPECT_EQ(Santa()->MaxFallSpeed, 14);
-    // Its bounds: the stage, less half its height at the bottom.
-    const TRect picture = StageRectOf("Santa");
-    EXPECT_EQ(Santa()->BoundsRect, (TRect{0, 0, 800, 600 - (picture.Bottom - picture.Top) / 2}));
+    PlayToRound(2);
+    CheckPutAway();
+    EXPECT_TRUE(CheatMark) << "the mark lasts the game";
 
     // The keys still held count again only when pressed anew.
     CtrlX();
@@ -522,21 +616,18 @@ TEST_F(SantaTest, EveryRoundStartPutsTheFigureAway)
     EXPECT_LT(At().Y, RecordedPlace("Santa").Y);
 }
 
-TEST_F(SantaTest, TheFigureNeverTouchesAFrog)
+TEST_F(SantaTest, AFrogLandsThroughTheFigureAsIfItWereNotThere)
 {
-    ShowAt(400, 500);
-    // The last frog of the round, which waits longest.
-    TGraphicSprite* frog = Sprite("Frog09");
-    frog->Show();
-    frog->MoveTo(400, 380);
-    const int state = frog->UserState;
-    KeyDown(VK_SHIFT, ssShift);
+    // Standing at its home on the target, right where a bull's-eye comes down.
+    const TPoint home = RecordedPlace("Santa");
+    ShowAt(home.X, home.Y);
     const size_t mark = SoundMark();
-    // It climbs straight through the frog.
-    ASSERT_TRUE(RunUntil([this] { return At().Y < 300; }, 3000));
-    EXPECT_EQ(At().X, 400);
-    EXPECT_EQ(frog->Position, (TPoint{400, 380}));
-    EXPECT_EQ(frog->UserState, state);
+    const Flight f = ThrowAndFollow(Speed::BullsEye);
+    ASSERT_TRUE(f.judgedInTime);
+    EXPECT_EQ(f.fate, FrogState::OnTarget);
+    EXPECT_EQ(BullsEyes, 1);
+    EXPECT_EQ(At(), home);
+    EXPECT_TRUE(Standing());
     EXPECT_FALSE(Has(SoundNamesSince(mark), "ShortBoingy.wav"));
 }
 
