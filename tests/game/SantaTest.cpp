@@ -619,8 +619,10 @@ TEST_F(SantaTest, EveryRoundStartPutsTheFigureAway)
 TEST_F(SantaTest, AFrogLandsThroughTheFigureAsIfItWereNotThere)
 {
     // Standing at its home on the target, right where a bull's-eye comes down.
+    // (The stage's records are read once the stage is up.)
+    ShowAt(400, 300);
     const TPoint home = RecordedPlace("Santa");
-    ShowAt(home.X, home.Y);
+    Santa()->MoveTo(home.X, home.Y);
     const size_t mark = SoundMark();
     const Flight f = ThrowAndFollow(Speed::BullsEye);
     ASSERT_TRUE(f.judgedInTime);
