@@ -187,3 +187,9 @@ struct MemoryStatus {
     uint32_t loadPercent = 0;
 };
 bool QueryMemoryStatus(MemoryStatus* out);
+
+// SIGTERM and SIGINT end the process at once, whatever it is doing (a modal
+// box included), with the exit code set by SetTerminationExitCode: 0 until a
+// fatal error is being reported, then 1. For the game's platform.
+void EndProcessOnTerminationSignals();
+void SetTerminationExitCode(int code);

@@ -24,6 +24,8 @@ uint32_t gSampleTick = 0;
 
 void DefaultFatal(const char* message)
 {
+    // From here on a logout or a kill ends the program as the box would.
+    SetTerminationExitCode(1);
     std::fprintf(stderr, "%s: %s\n", kErrorCaption, message);
     std::fflush(stderr);
     if (IApplication* app = ThePlatform().app) app->ShowMessageBox(kErrorCaption, message);

@@ -147,8 +147,9 @@ void SdlApplication::Dispatch(const SDL_Event& event)
     if (event.type == repaintEvent_) {
         if (window_) window_->HandleRepaint();
     } else if (event.type == SDL_QUIT) {
-        // SDL sends this on SIGINT and SIGTERM (the window's own close
-        // button arrives as a window event): the same polite request.
+        // Signals no longer come this way (the platform ends the process on
+        // them), but a quit event from elsewhere is the same polite request
+        // as the window's close button, which arrives as a window event.
         if (window_ && window_->Events()) window_->Events()->CloseRequested();
     } else if (window_) {
         window_->HandleEvent(event);

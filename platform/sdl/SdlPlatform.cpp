@@ -61,6 +61,11 @@ bool SdlPlatform::Start()
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     // Closing the window is the program's decision (CloseRequested), not SDL's.
     SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+    // SDL would turn SIGTERM and SIGINT into a quit event, which nothing reads
+    // during start-up or while a message box is up: the program's own handlers
+    // end it at once instead.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    EndProcessOnTerminationSignals();
     // The click that activates the window also counts, as on Windows.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The browser taking the focus must not minimise the game.

@@ -85,10 +85,12 @@ class Session:
         except FileNotFoundError:
             return missing
 
-    def start_xvfb(self, width, height, depth):
+    def start_xvfb(self, width, height, depth, font_path=None):
         read_end, write_end = os.pipe()
         args = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
                 "-nolisten", "tcp", "-noreset"]
+        if font_path:
+            args += ["-fp", font_path]
         out = open(self.path("xvfb.err"), "wb")
         process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=out, stderr=out, pass_fds=(write_end,),
                                    start_new_session=True)
@@ -998,6 +1000,80 @@ def scenario_game_no_display(args):
     print("game without a display: clear message and exit code 1")
 
 
+# ---------------------------------------------------------------- fatal errors and signals
+
+# An 8-bit (PseudoColor) screen is one the game refuses at once, before any
+# scene: a fatal error that needs no game data and no timing.
+LOW_COLOUR_ERROR = "Your Desktop must be set to 256 (8 bpp)\n or more colors to enjoy this program."
+
+
+def start_low_colour_game(session, font_path=None):
+    session.start_xvfb(1024, 768, 8, font_path)
+    return session.start([session.args.program], "game")
+
+
+def check_low_colour_message(session):
+    err = session.read("game.err")
+    check(f"{ERROR_CAPTION}: {LOW_COLOUR_ERROR}" in err, f"the fatal message is not on standard error: {err!r}")
+
+
+def scenario_fatal_without_core_fonts(args):
+    """SDL's X11 message box needs the X core fonts. On a server whose font
+    path holds none (only the server's built-in cursor and fixed fonts are
+    left, which the box cannot use) the fatal path still ends at once, with
+    1 and the message on standard error."""
+    session = Session(args.keep)
+    session.args = args
+    try:
+        fonts = session.path("no-fonts")
+        os.mkdir(fonts)
+        program = start_low_colour_game(session, fonts)
+        code = wait_exit(program, 20)
+        check(code == 1, f"on a display without core fonts the fatal error ended the game with {code}, not 1")
+        check_low_colour_message(session)
+        check(not error_box(session), "an error box is still on the screen")
+        print("fatal error without X core fonts: no box, the message on standard error, exit code 1 at once")
+    finally:
+        session.close()
+
+
+def scenario_fatal_box_signal(args, signal_number):
+    """A logout or a kill while the fatal box is up ends the game at once with
+    1, and takes the box with it."""
+    name = signal.Signals(signal_number).name
+    session = Session(args.keep)
+    session.args = args
+    try:
+        program = start_low_colour_game(session)
+        poll("the fatal error box", lambda: error_box(session), 30)
+        check(program.poll() is None, "the game ended while its fatal error box was open")
+        check_low_colour_message(session)
+        os.kill(program.pid, signal_number)  # the game alone, not its process group
+        code = wait_exit(program, 10)
+        check(code == 1, f"{name} during the fatal box ended the game with {code}, not 1")
+        poll("the fatal error box to go", lambda: not error_box(session), 10)
+        print(f"{name} while the fatal box is up: exit code 1 at once, the box gone")
+    finally:
+        session.close()
+
+
+def scenario_game_signal(args, signal_number):
+    """SIGTERM or SIGINT while the game runs ends it at once, as a close
+    request does, with 0."""
+    name = signal.Signals(signal_number).name
+
+    def body(game):
+        game.wait_intro_start()
+        game.window()
+        os.kill(game.process.pid, signal_number)
+        code = game.wait_exit(10)
+        check(code == 0, f"{name} ended the running game with {code}, not 0")
+        check(ERROR_CAPTION not in game.session.read("game.err"), f"{name} ended the game through a fatal error")
+        print(f"{name} while the game runs: exit code 0 at once")
+
+    run_game(args, body)
+
+
 # ---------------------------------------------------------------- after a game
 
 def scene_starts(game, name):
@@ -1203,6 +1279,11 @@ SCENARIOS = {
     "platform-message-box": scenario_platform_message_box,
     "game-start": scenario_game_start,
     "game-no-display": scenario_game_no_display,
+    "fatal-no-core-fonts": scenario_fatal_without_core_fonts,
+    "fatal-box-sigterm": lambda a: scenario_fatal_box_signal(a, signal.SIGTERM),
+    "fatal-box-sigint": lambda a: scenario_fatal_box_signal(a, signal.SIGINT),
+    "game-sigterm": lambda a: scenario_game_signal(a, signal.SIGTERM),
+    "game-sigint": lambda a: scenario_game_signal(a, signal.SIGINT),
     "intro-plain": scenario_intro_plain,
     "intro-enter": scenario_intro_enter,
     "intro-click-logo": lambda a: scenario_intro_click(a, 0),
