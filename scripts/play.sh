@@ -3,6 +3,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+# Each option the build depends on is stated, so that a folder test.sh
+# configured last (warnings as errors) is set back: a newer compiler's warning
+# must not keep a player from the game.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DLILYFLING_WERROR=OFF
 cmake --build build -j"$(nproc)" --target lilyfling lilyfling-scores
 exec ./build/lilyfling

@@ -105,8 +105,9 @@ std::vector<uint8_t> EncodeBmp(const IndexedPicture& picture, const std::vector<
 std::vector<uint8_t> MakeStandInWave()
 {
     const uint32_t samples = 11025 / 20;  // 50 ms of silence
-    std::vector<uint8_t> out;
-    out.insert(out.end(), {'R', 'I', 'F', 'F'});
+    // Made with its first bytes: GCC 12 at -O3 wrongly sees an overflow in an
+    // insert into the empty vector.
+    std::vector<uint8_t> out{'R', 'I', 'F', 'F'};
     PutU32(out, 36 + samples);
     out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
     PutU32(out, 16);
