@@ -1,5 +1,7 @@
 #include "platform/sdl/SdlApplication.h"
 
+#include <algorithm>
+
 // The message loop, and how a worker's Synchronize reaches it.
 //
 // The loop does not sleep inside SDL_WaitEvent: a worker would then have to
@@ -59,7 +61,7 @@ uint32_t SdlClock::TickCount()
     return static_cast<uint32_t>(SDL_GetTicks64() + 1000);
 }
 
-SdlApplication::SdlApplication(SdlPresentMode mode, IClock& clock) : mode_(mode), clock_(clock) {}
+SdlApplication::SdlApplication(const SdlPlatformOptions& options, IClock& clock) : options_(options), clock_(clock) {}
 
 SdlApplication::~SdlApplication() { Shutdown(); }
 
@@ -93,15 +95,32 @@ void SdlApplication::SetTitle(const char* title)
     SDL_SetHint(SDL_HINT_APP_NAME, title);
 }
 
+PixelSize SdlApplication::DisplayArea() const
+{
+    int display = window_ && window_->Handle() ? std::max(0, SDL_GetWindowDisplayIndex(window_->Handle())) : 0;
+    SDL_Rect area{};
+    // A window must leave room for panels and docks; full screen covers them.
+    int got = options_.fullScreen ? SDL_GetDisplayBounds(display, &area) : SDL_GetDisplayUsableBounds(display, &area);
+    if (got != 0) {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDesktopDisplayMode(display, &mode) != 0) return PixelSize{};
+        return PixelSize{mode.w, mode.h};
+    }
+    return PixelSize{area.w, area.h};
+}
+
 ScreenInfo SdlApplication::Screen()
 {
     ScreenInfo info;
     SDL_DisplayMode mode{};
     if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return info;
-    info.width = mode.w;
-    info.height = mode.h;
     // A palette (PseudoColor) display reports format UNKNOWN, so 0 bits.
     info.bitsPerPixel = static_cast<int>(SDL_BITSPERPIXEL(mode.format));
+    PixelSize area = DisplayArea();
+    PixelSize screen = window_ ? LogicalScreen(area, window_->Scale(), window_->DesignedClient())
+                               : LogicalScreen(area, options_.scale, area);
+    info.width = screen.width;
+    info.height = screen.height;
     return info;
 }
 
@@ -109,7 +128,11 @@ IWindow* SdlApplication::CreateMainWindow(const char* caption, int clientWidth, 
 {
     // The object exists even when SDL could not make the window, so the
     // start-up can go on to its display check; it then copies nothing.
-    if (!window_) window_ = std::make_unique<SdlWindow>(caption, clientWidth, clientHeight, color, mode_, repaintEvent_);
+    if (!window_) {
+        int scale = options_.scale > 0 ? options_.scale : AutoScale(DisplayArea(), PixelSize{clientWidth, clientHeight});
+        window_ = std::make_unique<SdlWindow>(caption, clientWidth, clientHeight, color, options_.present,
+                                              options_.fullScreen, scale, repaintEvent_);
+    }
     return window_.get();
 }
 

@@ -18,7 +18,7 @@ public:
 
 class SdlApplication final : public IApplication {
 public:
-    SdlApplication(SdlPresentMode mode, IClock& clock);
+    SdlApplication(const SdlPlatformOptions& options, IClock& clock);
     ~SdlApplication() override;
     SdlApplication(const SdlApplication&) = delete;
     SdlApplication& operator=(const SdlApplication&) = delete;
@@ -29,6 +29,12 @@ public:
     void Shutdown();
 
     void SetTitle(const char* title) override;
+    // The screen the main window is fitted to, in client pixels: the display
+    // (for the window mode its usable area) divided by the scale and, once the
+    // main window exists, no larger than the client it was made with. The
+    // window centres its client on the display by itself, so the program sees
+    // the same screen in full screen and in the window, and Alt+Enter needs
+    // nothing from it.
     ScreenInfo Screen() override;
     IWindow* CreateMainWindow(const char* caption, int clientWidth, int clientHeight, TColor color) override;
     void Run() override;
@@ -44,8 +50,10 @@ private:
     void Dispatch(const SDL_Event& event);
     bool RunOneRequest();
     void CloseSync();
+    // The part of the display a window of the starting mode may cover.
+    PixelSize DisplayArea() const;
 
-    SdlPresentMode mode_;
+    SdlPlatformOptions options_;
     IClock& clock_;
     std::unique_ptr<SdlWindow> window_;
     std::atomic<bool> terminated_{false};

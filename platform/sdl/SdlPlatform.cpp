@@ -11,7 +11,7 @@
 #include "platform/sdl/SdlWaveOut.h"
 
 struct SdlPlatform::Parts {
-    explicit Parts(SdlPresentMode mode) : app(mode, clock) {}
+    explicit Parts(const SdlPlatformOptions& options) : app(options, clock) {}
     SdlClock clock;
     SdlApplication app;
     SdlWaveOut waveOut;
@@ -38,7 +38,7 @@ bool DriverRequested(const char* driver)
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : parts_(new Parts(options.present)) {}
+SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : parts_(new Parts(options)) {}
 
 SdlPlatform::~SdlPlatform()
 {

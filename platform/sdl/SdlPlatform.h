@@ -1,7 +1,8 @@
 #pragma once
-// The game's platform on SDL2: one borderless window, the SDL event loop as
-// the message loop, SDL's millisecond clock and an SDL audio device as the
-// wave-out device. SDL itself stays out of this header.
+// The game's platform on SDL2: one window, full screen or not, that shows the
+// client area enlarged by a whole factor; the SDL event loop as the message
+// loop, with game controllers read as keys; SDL's millisecond clock and an
+// SDL audio device as the wave-out device. SDL itself stays out of this header.
 #include <memory>
 #include <string>
 
@@ -14,6 +15,13 @@ enum class SdlPresentMode { WindowSurface, StreamingTexture };
 
 struct SdlPlatformOptions {
     SdlPresentMode present = SdlPresentMode::WindowSurface;
+    // Borderless over the whole display, or a decorated window of the client
+    // size times the scale. Alt+Enter switches between the two at any time.
+    bool fullScreen = true;
+    // Each client pixel shows as scale x scale screen pixels; 0 picks the
+    // largest factor (up to kMaxAutoScale) at which the client fits the
+    // display, or for the window mode the display's usable area.
+    int scale = 0;
 };
 
 class SdlPlatform {

@@ -1,21 +1,22 @@
 #include "platform/sdl/SdlWindow.h"
 
 #include <algorithm>
-#include <cstring>
 
+#include "platform/sdl/SdlBlit.h"
 #include "platform/sdl/SdlInput.h"
 
 #include <SDL_syswm.h>
 
 namespace {
 
-// Marks a window that is not mapped yet as full screen the way the window
-// manager reads it when the window is mapped: the _NET_WM_STATE property
-// holding _NET_WM_STATE_FULLSCREEN. SDL's own request, made once the window
-// is shown, waits up to 100 ms for the window to move and change size, which
-// a window that already covers the screen never does. False when the window
-// is not an X11 one.
-bool SetFullScreenStateBeforeMapping(SDL_Window* window, bool on)
+// Marks the window as full screen, or no longer, the way the window manager
+// reads it: for a window not mapped yet, the _NET_WM_STATE property holding
+// _NET_WM_STATE_FULLSCREEN, read when the window is mapped; for a mapped one,
+// a request to the window manager. SDL's own request, made once the window is
+// shown, waits up to 100 ms for the window to move and change size, which a
+// window that already covers the screen never does. False when the window is
+// not an X11 one.
+bool SetFullScreenState(SDL_Window* window, bool on, bool mapped)
 {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
@@ -23,65 +24,25 @@ bool SetFullScreenStateBeforeMapping(SDL_Window* window, bool on)
     Display* display = info.info.x11.display;
     Atom state = XInternAtom(display, "_NET_WM_STATE", False);
     Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
-    if (on)
+    if (mapped) {
+        XEvent request{};
+        request.xclient.type = ClientMessage;
+        request.xclient.window = info.info.x11.window;
+        request.xclient.message_type = state;
+        request.xclient.format = 32;
+        request.xclient.data.l[0] = on ? 1 : 0;  // _NET_WM_STATE_ADD or _REMOVE
+        request.xclient.data.l[1] = static_cast<long>(fullScreen);
+        request.xclient.data.l[3] = 1;  // from an application
+        XSendEvent(display, DefaultRootWindow(display), False, SubstructureNotifyMask | SubstructureRedirectMask,
+                   &request);
+    } else if (on) {
         XChangeProperty(display, info.info.x11.window, state, XA_ATOM, 32, PropModeReplace,
                         reinterpret_cast<unsigned char*>(&fullScreen), 1);
-    else
+    } else {
         XDeleteProperty(display, info.info.x11.window, state);
+    }
     XFlush(display);
     return true;
-}
-
-// Pixel value of an RGB colour in a packed surface format. Enough for every
-// format a window surface can have (16, 24 and 32 bits); indexed formats are
-// refused before this is reached.
-uint32_t MapColor(const SDL_PixelFormat* f, uint8_t r, uint8_t g, uint8_t b)
-{
-    return (uint32_t(r >> f->Rloss) << f->Rshift) | (uint32_t(g >> f->Gloss) << f->Gshift) |
-           (uint32_t(b >> f->Bloss) << f->Bshift) | f->Amask;
-}
-
-bool SupportedTarget(const SDL_PixelFormat* f)
-{
-    return !SDL_ISPIXELFORMAT_INDEXED(f->format) && f->BytesPerPixel >= 2 && f->BytesPerPixel <= 4;
-}
-
-template <int Bytes>
-inline void Store(uint8_t* at, uint32_t value)
-{
-    if constexpr (Bytes == 4) {
-        std::memcpy(at, &value, 4);
-    } else if constexpr (Bytes == 2) {
-        uint16_t v = static_cast<uint16_t>(value);
-        std::memcpy(at, &v, 2);
-    } else {
-        at[0] = static_cast<uint8_t>(value);
-        at[1] = static_cast<uint8_t>(value >> 8);
-        at[2] = static_cast<uint8_t>(value >> 16);
-    }
-}
-
-// A copy already clipped to both the source block and the target.
-struct Copy {
-    int dstX, dstY, width, height, srcX, srcY;
-};
-
-template <int Bytes>
-void ConvertRows(const Copy& c, const PixelBlock& source, const uint32_t* lut, const SDL_PixelFormat* f,
-                 uint8_t* pixels, int pitch)
-{
-    for (int row = 0; row < c.height; ++row) {
-        const uint8_t* in = source.rows + source.stride * static_cast<ptrdiff_t>(c.srcY + row);
-        uint8_t* out = pixels + static_cast<ptrdiff_t>(pitch) * (c.dstY + row) + c.dstX * Bytes;
-        if (source.bitsPerPixel == 8) {
-            in += c.srcX;
-            for (int col = 0; col < c.width; ++col) Store<Bytes>(out + col * Bytes, lut[in[col]]);
-        } else {
-            in += static_cast<ptrdiff_t>(c.srcX) * 3;
-            for (int col = 0; col < c.width; ++col, in += 3)
-                Store<Bytes>(out + col * Bytes, MapColor(f, in[2], in[1], in[0]));
-        }
-    }
 }
 
 // Shrinks one axis of a copy so that it stays inside [0, limit) on both the
@@ -94,16 +55,32 @@ bool ClipAxis(long long& dst, long long& src, long long& size, long long srcLimi
     return size > 0;
 }
 
+// The bit that SdlWindow::enterSwallowed_ keeps for each Enter key.
+uint32_t EnterBit(SDL_Keycode sym)
+{
+    if (sym == SDLK_RETURN) return 1;
+    if (sym == SDLK_KP_ENTER) return 2;
+    return 0;
+}
+
 }  // namespace
 
 SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, TColor color, SdlPresentMode mode,
-                     uint32_t repaintEvent)
-    : mode_(mode), repaintEvent_(repaintEvent), width_(clientWidth), height_(clientHeight), color_(color)
+                     bool fullScreen, int scale, uint32_t repaintEvent)
+    : mode_(mode),
+      repaintEvent_(repaintEvent),
+      width_(clientWidth),
+      height_(clientHeight),
+      designed_{clientWidth, clientHeight},
+      scale_(std::max(1, scale)),
+      fullScreen_(fullScreen),
+      color_(color)
 {
     // The window starts hidden: it is shown by the message loop once the
     // whole start-up has run, already at its final place and size.
-    window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, std::max(1, clientWidth),
-                               std::max(1, clientHeight), SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+    window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               std::max(1, clientWidth * scale_), std::max(1, clientHeight * scale_),
+                               SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_BORDERLESS : 0));
     if (window_ && mode_ == SdlPresentMode::StreamingTexture) {
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
@@ -111,6 +88,7 @@ SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, TCo
             window_ = nullptr;
         }
     }
+    if (window_ && fullScreen_) ApplyMode();
 }
 
 SdlWindow::~SdlWindow()
@@ -122,36 +100,56 @@ SdlWindow::~SdlWindow()
 
 void SdlWindow::SetClientSize(int width, int height)
 {
+    if (width == width_ && height == height_) return;
     width_ = width;
     height_ = height;
     if (!window_) return;
-    if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(window_, 0);
-    SDL_SetWindowSize(window_, std::max(1, width), std::max(1, height));
+    // A full-screen window keeps covering the display around the new
+    // client; a window takes the new size.
+    if (!fullScreen_) ApplyMode();
+    targetStale_ = true;
+    if (shown_) EnsureTarget();
 }
 
-void SdlWindow::SetBounds(int left, int top, int width, int height)
+void SdlWindow::SetBounds(int, int, int width, int height) { SetClientSize(width, height); }
+
+void SdlWindow::ApplyMode()
 {
-    width_ = width;
-    height_ = height;
-    if (!window_) return;
     int display = std::max(0, SDL_GetWindowDisplayIndex(window_));
-    SDL_Rect screen{};
-    bool coversScreen = SDL_GetDisplayBounds(display, &screen) == 0 && screen.x == left && screen.y == top &&
-                        screen.w == width && screen.h == height;
-    if (!coversScreen) {
-        if (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) SDL_SetWindowFullscreen(window_, 0);
-        if (fullScreenState_) SetFullScreenStateBeforeMapping(window_, false);
+    if (fullScreen_) {
+        // Borders can change only outside full screen.
+        SDL_SetWindowBordered(window_, SDL_FALSE);
+        // Without a window manager nobody would grow the window to the display.
+        SDL_Rect bounds{};
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+            SDL_SetWindowPosition(window_, bounds.x, bounds.y);
+            SDL_SetWindowSize(window_, bounds.w, bounds.h);
+        }
+        // Full screen asks the window manager to put the window above panels
+        // and docks without changing the video mode. The hidden window of the
+        // start-up gets it as a property read at mapping, which SDL does not
+        // know of.
+        if (!shown_ && SetFullScreenState(window_, true, false))
+            fullScreenState_ = true;
+        else
+            SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    } else {
+        if (fullScreenState_) SetFullScreenState(window_, false, shown_);
         fullScreenState_ = false;
+        SDL_SetWindowFullscreen(window_, 0);
+        SDL_SetWindowBordered(window_, SDL_TRUE);
+        SDL_SetWindowSize(window_, std::max(1, width_ * scale_), std::max(1, height_ * scale_));
+        SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     }
-    SDL_SetWindowPosition(window_, left, top);
-    SDL_SetWindowSize(window_, std::max(1, width), std::max(1, height));
-    // Full screen asks the window manager to put the window above panels and
-    // docks without changing the video mode. Start-up sets it on the hidden
-    // window, where X11 lets it be a property read at mapping.
-    if (coversScreen && !shown_ && SetFullScreenStateBeforeMapping(window_, true))
-        fullScreenState_ = true;
-    else if (coversScreen)
-        SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
+}
+
+void SdlWindow::ToggleFullScreen()
+{
+    if (!window_) return;
+    fullScreen_ = !fullScreen_;
+    ApplyMode();
+    targetStale_ = true;
+    if (shown_) EnsureTarget();
 }
 
 void SdlWindow::SetColor(TColor color)
@@ -193,6 +191,16 @@ void SdlWindow::Close()
     shown_ = false;
 }
 
+ClientPlacement SdlWindow::Placement() const
+{
+    PixelSize window;
+    if (target_)
+        window = PixelSize{target_->w, target_->h};
+    else if (window_)
+        SDL_GetWindowSize(window_, &window.width, &window.height);
+    return PlaceClient(window, PixelSize{width_, height_}, scale_);
+}
+
 bool SdlWindow::CopyToWindow(int dstX, int dstY, int width, int height, const PixelBlock& source, int srcX,
                              int srcY, const PaletteColor* palette)
 {
@@ -203,26 +211,23 @@ bool SdlWindow::CopyToWindow(int dstX, int dstY, int width, int height, const Pi
     const SDL_PixelFormat* format = target_->format;
     if (!SupportedTarget(format)) return false;
 
-    // Client pixels are target pixels one to one; the clipping below is the
-    // whole of the window-to-screen mapping.
+    // Clipped in client pixels, to the source and to the part of the client
+    // the window shows; each of those pixels then covers a whole block.
+    ClientPlacement at = Placement();
     long long dx = dstX, dy = dstY, sx = srcX, sy = srcY, w = width, h = height;
-    if (!ClipAxis(dx, sx, w, source.width, target_->w) || !ClipAxis(dy, sy, h, source.height, target_->h))
+    if (!ClipAxis(dx, sx, w, source.width, at.visibleWidth) || !ClipAxis(dy, sy, h, source.height, at.visibleHeight))
         return false;
-    Copy copy{int(dx), int(dy), int(w), int(h), int(sx), int(sy)};
 
     uint32_t lut[256];
     if (source.bitsPerPixel == 8)
         for (int i = 0; i < 256; ++i) lut[i] = MapColor(format, palette[i].r, palette[i].g, palette[i].b);
 
+    const int s = at.scale;
+    SDL_Rect screen{at.left + int(dx) * s, at.top + int(dy) * s, int(w) * s, int(h) * s};
     if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return false;
-    uint8_t* pixels = static_cast<uint8_t*>(target_->pixels);
-    switch (format->BytesPerPixel) {
-        case 2: ConvertRows<2>(copy, source, lut, format, pixels, target_->pitch); break;
-        case 3: ConvertRows<3>(copy, source, lut, format, pixels, target_->pitch); break;
-        default: ConvertRows<4>(copy, source, lut, format, pixels, target_->pitch); break;
-    }
+    BlitScaled(target_, screen.x, screen.y, int(w), int(h), source, int(sx), int(sy), lut, s);
     if (SDL_MUSTLOCK(target_)) SDL_UnlockSurface(target_);
-    PresentRect(SDL_Rect{copy.dstX, copy.dstY, copy.width, copy.height});
+    PresentRect(screen);
     return true;
 }
 
@@ -235,21 +240,24 @@ bool SdlWindow::EnsureTarget()
         // SDL makes a new surface when the window's size has changed, and the
         // new one may sit at the old one's address: the mark tells a surface
         // already taken on from a new one.
-        if (surface == target_ && surface->userdata == this) return true;
+        if (surface == target_ && surface->userdata == this && !targetStale_) return true;
         target_ = surface;  // owned by SDL
         target_->userdata = this;
     } else {
         int w = 0, h = 0;
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
-        if (target_ && target_->w == w && target_->h == h) return true;
-        ReleaseTarget();
-        target_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
-        texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
-        if (!target_ || !texture_) {
+        if (target_ && target_->w == w && target_->h == h && !targetStale_) return true;
+        if (!target_ || target_->w != w || target_->h != h) {
             ReleaseTarget();
-            return false;
+            target_ = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGB888);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h);
+            if (!target_ || !texture_) {
+                ReleaseTarget();
+                return false;
+            }
         }
     }
+    targetStale_ = false;
     FillTarget();
     QueueRepaint();
     return true;
@@ -317,9 +325,11 @@ void SdlWindow::HandleEvent(const SDL_Event& event)
         case SDL_KEYDOWN:
         case SDL_KEYUP: HandleKey(event.key); break;
         case SDL_MOUSEMOTION:
-            if (events_)
+            if (events_) {
+                ClientPlacement at = Placement();
                 events_->MouseMove(ShiftFromSdlMods(SDL_GetModState()) | ShiftFromSdlButtons(event.motion.state),
-                                   event.motion.x, event.motion.y);
+                                   at.ClientX(event.motion.x), at.ClientY(event.motion.y));
+            }
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: HandleButton(event.button); break;
@@ -352,6 +362,20 @@ void SdlWindow::HandleWindowEvent(const SDL_WindowEvent& event)
 
 void SdlWindow::HandleKey(const SDL_KeyboardEvent& key)
 {
+    // Alt+Enter switches full screen on and off, as desktop games do; the
+    // program sees neither that Enter's press, nor its repeats, nor its release.
+    if (uint32_t enter = EnterBit(key.keysym.sym)) {
+        bool alone = !(key.keysym.mod & (KMOD_CTRL | KMOD_GUI));
+        if (key.type == SDL_KEYDOWN && !key.repeat && (key.keysym.mod & KMOD_ALT) && alone) {
+            enterSwallowed_ |= enter;
+            ToggleFullScreen();
+            return;
+        }
+        if (enterSwallowed_ & enter) {
+            if (key.type == SDL_KEYUP) enterSwallowed_ &= ~enter;
+            return;
+        }
+    }
     if (!events_) return;
     uint16_t vk = VirtualKeyFromSdl(key.keysym.sym, key.keysym.scancode);
     if (vk == 0) return;
@@ -382,10 +406,12 @@ void SdlWindow::HandleButton(const SDL_MouseButtonEvent& button)
     else
         buttons_ &= ~mask;
     TShiftState shift = ShiftFromSdlMods(SDL_GetModState()) | ShiftFromSdlButtons(buttons_);
+    ClientPlacement at = Placement();
+    int x = at.ClientX(button.x), y = at.ClientY(button.y);
     if (button.type == SDL_MOUSEBUTTONDOWN) {
         if (button.clicks >= 2) shift |= ssDouble;
-        events_->MouseDown(which, shift, button.x, button.y);
+        events_->MouseDown(which, shift, x, y);
     } else {
-        events_->MouseUp(which, shift, button.x, button.y);
+        events_->MouseUp(which, shift, x, y);
     }
 }

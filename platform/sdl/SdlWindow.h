@@ -1,17 +1,21 @@
 #pragma once
-// The main window on SDL2. Copies are converted straight into the window's
-// pixels (or, for comparison, into a streaming texture) and only the copied
-// rectangle is presented.
+// The main window on SDL2. The program sees a client area of its own pixels;
+// the window shows each of them as a scale x scale block, centred on the
+// display in full screen and filling a decorated window otherwise. Copies are
+// enlarged straight into the window's pixels (or, for comparison, into a
+// streaming texture) and only the copied rectangle is presented; pointer
+// positions are mapped back to client pixels.
 #include <SDL.h>
 
 #include "platform/Platform.h"
+#include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 
 class SdlWindow final : public IWindow {
 public:
     // `repaintEvent` is the SDL event type the loop hands back to HandleRepaint.
     SdlWindow(const char* caption, int clientWidth, int clientHeight, TColor color, SdlPresentMode mode,
-              uint32_t repaintEvent);
+              bool fullScreen, int scale, uint32_t repaintEvent);
     ~SdlWindow() override;
     SdlWindow(const SdlWindow&) = delete;
     SdlWindow& operator=(const SdlWindow&) = delete;
@@ -20,6 +24,8 @@ public:
     int ClientWidth() const override { return width_; }
     int ClientHeight() const override { return height_; }
     void SetClientSize(int width, int height) override;
+    // The platform places the window itself (see the class comment), so
+    // only the size is taken.
     void SetBounds(int left, int top, int width, int height) override;
     void SetColor(TColor color) override;
     void BringToFront() override;
@@ -31,6 +37,12 @@ public:
     SDL_Window* Handle() const { return window_; }
     bool Shown() const { return shown_; }
     IWindowEvents* Events() const { return events_; }
+    int Scale() const { return scale_; }
+    bool FullScreen() const { return fullScreen_; }
+    // The client size the window was made with.
+    PixelSize DesignedClient() const { return designed_; }
+    // Full screen to window or back; the program is asked to paint again.
+    void ToggleFullScreen();
     // The loop's share: events addressed to this window, and the repaint
     // this window asked for.
     void HandleEvent(const SDL_Event& event);
@@ -46,6 +58,10 @@ private:
     void PresentRect(const SDL_Rect& rect);
     void PresentAll();
     void QueueRepaint();
+    // Gives the SDL window the shape of the current mode.
+    void ApplyMode();
+    // Where the client lies in the window as it is now.
+    ClientPlacement Placement() const;
     void HandleWindowEvent(const SDL_WindowEvent& event);
     void HandleKey(const SDL_KeyboardEvent& key);
     void HandleButton(const SDL_MouseButtonEvent& button);
@@ -55,11 +71,16 @@ private:
     uint32_t repaintEvent_;
     IWindowEvents* events_ = nullptr;
     int width_ = 0, height_ = 0;  // client size as the program set it
+    PixelSize designed_;
+    int scale_ = 1;
+    bool fullScreen_ = true;
     TColor color_ = 0;
     bool shown_ = false;
-    bool fullScreenState_ = false;  // set as a property before mapping, not through SDL
+    bool fullScreenState_ = false;  // full screen asked for by us, not through SDL, which does not know of it
     bool repaintQueued_ = false;
-    uint32_t buttons_ = 0;  // SDL button mask as of the last button event handled
+    bool targetStale_ = false;      // the target must be filled and painted again
+    uint32_t buttons_ = 0;          // SDL button mask as of the last button event handled
+    uint32_t enterSwallowed_ = 0;   // bit per Enter key whose Alt+Enter press the program never saw
 
     // Where copies go: the window surface itself, or a surface of our own
     // that feeds the streaming texture.
