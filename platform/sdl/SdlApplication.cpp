@@ -86,6 +86,7 @@ bool SdlApplication::Start(std::string* error)
 void SdlApplication::Shutdown()
 {
     CloseSync();
+    controllers_.Stop();
     window_.reset();
 }
 
@@ -152,6 +153,14 @@ void SdlApplication::Run()
         while (!terminated_.load() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
             Dispatch(event);
         if (ranRequest || terminated_.load()) continue;
+        // Looking for controllers takes a while on a desktop with many input
+        // devices: it waits for the loop's first idle moment, after the first
+        // frame, and a controller plugged in before then still arrives.
+        if (!controllersTried_) {
+            controllersTried_ = true;
+            controllers_.Start();
+            continue;
+        }
         int32_t wait = static_cast<int32_t>(nextPump - SDL_GetTicks());
         if (wait > 0) SDL_SemWaitTimeout(sync_->wake, static_cast<uint32_t>(wait));
     }
@@ -174,7 +183,7 @@ void SdlApplication::Dispatch(const SDL_Event& event)
         // them), but a quit event from elsewhere is the same polite request
         // as the window's close button, which arrives as a window event.
         if (window_ && window_->Events()) window_->Events()->CloseRequested();
-    } else if (window_) {
+    } else if (!controllers_.HandleEvent(event, window_ ? window_->Events() : nullptr) && window_) {
         window_->HandleEvent(event);
     }
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/Platform.h"
+#include "platform/sdl/SdlControllers.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlWindow.h"
 
@@ -56,6 +57,8 @@ private:
     SdlPlatformOptions options_;
     IClock& clock_;
     std::unique_ptr<SdlWindow> window_;
+    SdlControllers controllers_;
+    bool controllersTried_ = false;
     std::atomic<bool> terminated_{false};
     SDL_threadID mainThread_ = 0;
     uint32_t repaintEvent_ = 0;  // the window asks to be presented and painted
