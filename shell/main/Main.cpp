@@ -1,13 +1,20 @@
-// Entry point of the game: puts the SDL platform under the engine and runs it.
+// Entry point of the game: reads the command line, puts the SDL platform
+// under the engine and runs it.
 #include "graphics/Fonts.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "shell/CommandLine.h"
 #include "shell/app/Form.h"
 
-int main()
+int main(int argc, char** argv)
 {
+    CommandLine line = ParseCommandLine(argc, argv);
+    if (line.action != CommandLine::Action::Play) return AnswerCommandLine(line);
     // The fonts take about as long to make as the display to open: both at once.
     PrepareStageFonts();
-    SdlPlatform platform;
+    SdlPlatformOptions options;
+    options.fullScreen = line.fullScreen;
+    options.scale = line.scale;
+    SdlPlatform platform(options);
     if (!platform.Start()) return 1;
     return RunLilyfling();
 }

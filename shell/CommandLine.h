@@ -1,0 +1,33 @@
+#pragma once
+// The game's command line: how the window is shown and at what scale.
+#include <string>
+
+struct CommandLine {
+    enum class Action { Play, Help, Version, Error };
+    Action action = Action::Play;
+    bool fullScreen = true;
+    // Whole-number enlargement of the stage, 1 to kMaxScale; 0 = the largest
+    // that fits the screen.
+    int scale = 0;
+    // For Action::Error: one line that names the option at fault.
+    std::string error;
+};
+
+// The largest --scale; the automatic choice of the platform stops there too.
+constexpr int kMaxScale = 4;
+
+// Reads argv[1..argc-1]. The first fault found is the one reported; --help
+// and --version answer only when nothing is at fault.
+CommandLine ParseCommandLine(int argc, const char* const* argv);
+
+// "Usage: lilyfling [...]", one line without its newline.
+const char* UsageLine();
+// The --help text: the usage line and one line per option, newline-terminated.
+const char* HelpText();
+// "lilyfling <version>", the version of the build.
+std::string VersionLine();
+
+// What main() does with a parsed command line that is not Play: prints the
+// answer (help and version to standard output, a fault and the usage line to
+// standard error) and returns the exit code, 0 or 2.
+int AnswerCommandLine(const CommandLine& line);
