@@ -55,14 +55,6 @@ bool ClipAxis(long long& dst, long long& src, long long& size, long long srcLimi
     return size > 0;
 }
 
-// The bit that SdlWindow::enterSwallowed_ keeps for each Enter key.
-uint32_t EnterBit(SDL_Keycode sym)
-{
-    if (sym == SDLK_RETURN) return 1;
-    if (sym == SDLK_KP_ENTER) return 2;
-    return 0;
-}
-
 }  // namespace
 
 SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, TColor color, SdlPresentMode mode,
@@ -356,35 +348,30 @@ void SdlWindow::HandleWindowEvent(const SDL_WindowEvent& event)
         case SDL_WINDOWEVENT_CLOSE:
             if (events_) events_->CloseRequested();
             break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            // An Alt held back when another program took the keyboard
+            // (Alt+Tab) was never meant for the game.
+            altEnter_.Reset();
+            break;
         default: break;
     }
 }
 
 void SdlWindow::HandleKey(const SDL_KeyboardEvent& key)
 {
-    // Alt+Enter switches full screen on and off, as desktop games do; the
-    // program sees neither that Enter's press, nor its repeats, nor its release.
-    if (uint32_t enter = EnterBit(key.keysym.sym)) {
-        bool alone = !(key.keysym.mod & (KMOD_CTRL | KMOD_GUI));
-        if (key.type == SDL_KEYDOWN && !key.repeat && (key.keysym.mod & KMOD_ALT) && alone) {
-            enterSwallowed_ |= enter;
-            ToggleFullScreen();
-            return;
-        }
-        if (enterSwallowed_ & enter) {
-            if (key.type == SDL_KEYUP) enterSwallowed_ &= ~enter;
-            return;
-        }
-    }
-    if (!events_) return;
     uint16_t vk = VirtualKeyFromSdl(key.keysym.sym, key.keysym.scancode);
     if (vk == 0) return;
     // Auto-repeat arrives as further key-downs, as the game expects.
-    TShiftState shift = ShiftFromSdlMods(key.keysym.mod);
-    if (key.type == SDL_KEYDOWN)
-        events_->KeyDown(vk, shift);
-    else
-        events_->KeyUp(vk, shift);
+    AltEnterFilter::Result seen =
+        altEnter_.Feed(vk, ShiftFromSdlMods(key.keysym.mod), key.type == SDL_KEYDOWN, key.repeat != 0);
+    if (seen.toggle) ToggleFullScreen();
+    for (int i = 0; i < seen.count && events_; ++i) {
+        uint16_t code = seen.keys[i].vk;
+        if (seen.keys[i].down)
+            events_->KeyDown(code, seen.keys[i].shift);
+        else
+            events_->KeyUp(code, seen.keys[i].shift);
+    }
 }
 
 void SdlWindow::HandleButton(const SDL_MouseButtonEvent& button)

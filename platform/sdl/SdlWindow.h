@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "platform/Platform.h"
+#include "platform/sdl/AltEnter.h"
 #include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 
@@ -80,7 +81,7 @@ private:
     bool repaintQueued_ = false;
     bool targetStale_ = false;      // the target must be filled and painted again
     uint32_t buttons_ = 0;          // SDL button mask as of the last button event handled
-    uint32_t enterSwallowed_ = 0;   // bit per Enter key whose Alt+Enter press the program never saw
+    AltEnterFilter altEnter_;       // Alt+Enter is the window's own key
 
     // Where copies go: the window surface itself, or a surface of our own
     // that feeds the streaming texture.
