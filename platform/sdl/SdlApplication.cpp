@@ -152,15 +152,14 @@ void SdlApplication::Run()
         SDL_Event event;
         while (!terminated_.load() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
             Dispatch(event);
-        if (ranRequest || terminated_.load()) continue;
         // Looking for controllers takes a while on a desktop with many input
-        // devices: it waits for the loop's first idle moment, after the first
-        // frame, and a controller plugged in before then still arrives.
-        if (!controllersTried_) {
+        // devices: it waits until the first step has put the first frame on
+        // the screen. A controller plugged in before then still arrives.
+        if (ranRequest && !controllersTried_) {
             controllersTried_ = true;
             controllers_.Start();
-            continue;
         }
+        if (ranRequest || terminated_.load()) continue;
         int32_t wait = static_cast<int32_t>(nextPump - SDL_GetTicks());
         if (wait > 0) SDL_SemWaitTimeout(sync_->wake, static_cast<uint32_t>(wait));
     }
