@@ -3,14 +3,23 @@
 // every input event, plays and stops sounds, and ends on a close request.
 //
 // Everything it observes goes, one line per event, to the file named by its
-// first argument; the test harness reads that file.
+// first argument; the test harness reads that file. Further arguments:
+//   message-box  show a message box once ready, then end
+//   window       the window mode instead of full screen
+//   scale=N      the platform's scale (default: the automatic choice)
+//   controller   once ready, plug in a virtual game controller, press its
+//                buttons one by one and pull it out again
+#include <SDL.h>
+
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 #include "platform/sdl/SdlPlatform.h"
+#include "tests/support/VirtualPad.h"
 
 namespace {
 
@@ -153,6 +162,53 @@ void StepSound(uint32_t now)
     }
 }
 
+// The controller script: after plugging in, one step every kPadStepMs.
+struct PadStep {
+    SDL_GameControllerButton button;
+    bool down;
+};
+constexpr PadStep kPadSteps[] = {
+    {SDL_CONTROLLER_BUTTON_A, true},          {SDL_CONTROLLER_BUTTON_A, false},
+    {SDL_CONTROLLER_BUTTON_B, true},          {SDL_CONTROLLER_BUTTON_B, false},
+    {SDL_CONTROLLER_BUTTON_START, true},      {SDL_CONTROLLER_BUTTON_START, false},
+    {SDL_CONTROLLER_BUTTON_DPAD_LEFT, true},  {SDL_CONTROLLER_BUTTON_DPAD_LEFT, false},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, false},
+    {SDL_CONTROLLER_BUTTON_X, true},          {SDL_CONTROLLER_BUTTON_X, false},
+    {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, true}, {SDL_CONTROLLER_BUTTON_A, true},
+    {SDL_CONTROLLER_BUTTON_A, false},         {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, false},
+    {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, true},  // still held when the pad is pulled out
+};
+constexpr uint32_t kPadStepMs = 60;
+bool gController = false;
+int gPadIndex = -1, gPadStep = -1;
+SDL_Joystick* gPad = nullptr;
+uint32_t gPadNext = 0;
+
+void StepController(uint32_t now)
+{
+    if (gPadStep >= int(std::size(kPadSteps)) + 1 || now < gPadNext) return;
+    gPadNext = now + kPadStepMs;
+    if (gPadStep < 0) {
+        gPadIndex = AttachVirtualPad("smoke pad");
+        gPad = gPadIndex >= 0 ? SDL_JoystickOpen(gPadIndex) : nullptr;
+        Say("pad attached %d", gPad ? 1 : 0);
+        // The platform opens it when the loop sees it arrive; give it time.
+        gPadNext = now + 300;
+        gPadStep = 0;
+        if (!gPad) gPadStep = int(std::size(kPadSteps)) + 1;
+        return;
+    }
+    if (gPadStep < int(std::size(kPadSteps))) {
+        const PadStep& step = kPadSteps[gPadStep++];
+        SDL_JoystickSetVirtualButton(gPad, step.button, step.down ? 1 : 0);
+        return;
+    }
+    SDL_JoystickClose(gPad);
+    SDL_JoystickDetachVirtual(gPadIndex);
+    gPadStep++;
+    Say("pad detached");
+}
+
 bool gReady = false;
 bool gMessageBox = false;  // show a message box once ready, then end
 constexpr const char* kBoxCaption = "Offical Application Error";
@@ -175,6 +231,7 @@ void Step()
         }
     }
     if (!gMessageBox) StepSound(now);
+    if (gController && gReady) StepController(now);
 }
 
 void Worker(void*)
@@ -218,17 +275,28 @@ public:
 
 int main(int argc, char** argv)
 {
-    if (argc < 2 || argc > 3 || (argc == 3 && std::strcmp(argv[2], "message-box") != 0)) {
-        std::fprintf(stderr, "usage: lily_sdl_smoke <status file> [message-box]\n");
+    SdlPlatformOptions options;
+    bool usage = argc < 2;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "message-box") == 0)
+            gMessageBox = true;
+        else if (std::strcmp(argv[i], "window") == 0)
+            options.fullScreen = false;
+        else if (std::strcmp(argv[i], "controller") == 0)
+            gController = true;
+        else if (std::sscanf(argv[i], "scale=%d", &options.scale) != 1)
+            usage = true;
+    }
+    if (usage) {
+        std::fprintf(stderr, "usage: lily_sdl_smoke <status file> [message-box] [window] [scale=N] [controller]\n");
         return 2;
     }
-    gMessageBox = argc == 3;
     gStatus = std::fopen(argv[1], "w");
     if (!gStatus) {
         std::perror(argv[1]);
         return 2;
     }
-    SdlPlatform platform;
+    SdlPlatform platform(options);
     if (!platform.Start()) {
         Say("start failed");
         // The box must answer (false) rather than hang when there is no display.
@@ -242,12 +310,11 @@ int main(int argc, char** argv)
 
     gApp = ThePlatform().app;
     gApp->SetTitle("Lilyfling");
-    ScreenInfo screen = gApp->Screen();
-    Say("screen %d %d %d", screen.width, screen.height, screen.bitsPerPixel);
-
     Events events;
     gWindow = gApp->CreateMainWindow("Lily Heave", kStageW, kStageH, clGray);
     gWindow->SetEventHandler(&events);
+    ScreenInfo screen = gApp->Screen();
+    Say("screen %d %d %d", screen.width, screen.height, screen.bitsPerPixel);
     // As the game fits itself: a smaller screen shrinks the stage, then the
     // window grows to cover the screen around the stage.
     if (screen.width < kStageW || screen.height < kStageH) gWindow->SetClientSize(screen.width, screen.height);

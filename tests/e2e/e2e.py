@@ -195,31 +195,56 @@ def geometry(session, wid):
     return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
 
 
-def check_one_borderless_window(session, width, height, caption):
-    """Exactly one window is shown, it covers the screen and has no decorations."""
+def one_window_at(session, rect, what):
+    """The id of the one shown window, once it covers rect = (x, y, w, h)."""
     def one_covering():
         shown = viewable_top_windows(session)
-        if len(shown) == 1 and geometry(session, shown[0]) == (0, 0, width, height):
+        if len(shown) == 1 and geometry(session, shown[0]) == rect:
             return shown[0]
         return None
 
     try:
-        wid = poll("one window covering the screen", one_covering, 30)
+        return poll(what, one_covering, 30)
     except Failure:
         described = [(w, geometry(session, w)) for w in viewable_top_windows(session)]
-        raise Failure(f"expected one window at (0, 0, {width}, {height}); shown: {described}")
-    props = session.x_ok("xprop", "-id", wid, "_MOTIF_WM_HINTS", "WM_NAME", "WM_PROTOCOLS", "_NET_WM_STATE")
+        raise Failure(f"expected one window at {rect}; shown: {described}")
+
+
+def check_decorations(session, wid, decorated):
+    """What the window asks a window manager for: no decorations in full
+    screen, the usual ones in the window mode."""
+    props = session.x_ok("xprop", "-id", wid, "_MOTIF_WM_HINTS")
     hints = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", props)
+    if decorated:
+        if hints:
+            flags, _functions, decorations = [int(v, 0) for v in hints.group(1).split(",")[:3]]
+            check(not flags & 2 or decorations != 0, f"window {wid} asks for no decorations: {hints.group(1)}")
+        return
     check(hints, f"window {wid} has no _MOTIF_WM_HINTS, so a window manager would decorate it:\n{props}")
     flags, _functions, decorations = [int(v, 0) for v in hints.group(1).split(",")[:3]]
     check(flags & 2 and decorations == 0, f"window {wid} asks for decorations: {hints.group(1)}")
+
+
+def check_one_window(session, rect, caption, decorated):
+    """Exactly one window is shown, at rect, decorated or not, with the
+    caption, and it takes part in WM_DELETE_WINDOW."""
+    what = "one window covering the screen" if not decorated else f"one window at {rect}"
+    wid = one_window_at(session, rect, what)
+    check_decorations(session, wid, decorated)
+    props = session.x_ok("xprop", "-id", wid, "WM_NAME", "WM_PROTOCOLS", "_NET_WM_STATE")
     check(f'WM_NAME(STRING) = "{caption}"' in props or f'WM_NAME(UTF8_STRING) = "{caption}"' in props,
           f"window caption is not {caption!r}:\n{props}")
     check("WM_DELETE_WINDOW" in props, f"window {wid} does not take WM_DELETE_WINDOW:\n{props}")
-    # Set before the window was mapped, so that a window manager puts it
-    # above panels from the start.
-    check("_NET_WM_STATE_FULLSCREEN" in props, f"window {wid} does not ask to be full screen:\n{props}")
+    # Set before the window was mapped, so that a window manager puts a
+    # full-screen window above panels from the start; a window asks for no such thing.
+    check(("_NET_WM_STATE_FULLSCREEN" in props) != decorated,
+          f"window {wid} {'asks' if decorated else 'does not ask'} to be full screen:\n{props}")
     return wid
+
+
+def check_one_borderless_window(session, width, height, caption):
+    """Exactly one window is shown, it covers the screen and has no decorations."""
+    return check_one_window(session, (0, 0, width, height), caption, decorated=False)
 
 
 ERROR_CAPTION = "Offical Application Error"
@@ -303,30 +328,58 @@ class Reports:
         return sum(1 for l in self.lines() if l == line)
 
 
-def scenario_platform(args, width, height, depth):
-    # The stage is 800 x 600, centred; a smaller screen shrinks it to the screen.
-    ox, oy = max(0, (width - 800) // 2), max(0, (height - 600) // 2)
+def scenario_platform(args, width, height, depth, scale=None, window=False):
+    """The smoke program on a screen of width x height: scale None leaves
+    the platform its automatic choice, which must then be `expected_scale`."""
+    expected_scale = scale or max(1, min(width // 800, height // 600, 4))
+    # The engine sees the screen divided by the scale, no larger than the
+    # 800 x 600 stage; the platform centres that client on the screen, and in
+    # the window mode the window is the enlarged client, centred too.
+    cw, ch = min(800, width // expected_scale), min(600, height // expected_scale)
+    s = expected_scale
+    at = patterns.Placement(cw, ch, (width - cw * s) // 2, (height - ch * s) // 2, s)
+    full_rect = (0, 0, width, height)
+    window_rect = (at.left, at.top, cw * s, ch * s)
     session = Session(args.keep)
     try:
         session.start_xvfb(width, height, depth)
-        program = session.start([args.program, session.path("reports")], "smoke")
+        options = ([f"scale={scale}"] if scale else []) + (["window"] if window else [])
+        program = session.start([args.program, session.path("reports")] + options, "smoke")
         reports = Reports(session, "reports")
         try:
             reports.wait_line("ready", 30)
         except Failure:
             raise Failure("the smoke program never drew; its stderr:\n" + session.read("smoke.err"))
-        check(f"screen {width} {height} {depth}" in reports.lines(),
-              f"screen not reported as {width}x{height}x{depth}: {reports.lines()[:3]}")
-        check(f"client {width} {height} origin {ox} {oy}" in reports.lines(), f"unexpected layout: {reports.lines()[:4]}")
+        check(f"screen {cw} {ch} {depth}" in reports.lines(),
+              f"screen not reported as {cw}x{ch}x{depth}: {reports.lines()[:3]}")
+        check(f"client {cw} {ch} origin 0 0" in reports.lines(), f"unexpected layout: {reports.lines()[:4]}")
         check("drawn 1 0" in reports.lines(), "copies inside the window must succeed, one wholly outside must fail")
-        wid = check_one_borderless_window(session, width, height, "Lily Heave")
+        wid = check_one_window(session, window_rect if window else full_rect, "Lily Heave", decorated=window)
 
         tolerance = 0 if depth == 24 else 9
-        expected = patterns.expected_pixels(width, height, ox, oy)
+        expected = patterns.expected_pixels(at, window_rect if window else full_rect)
         check_screen(session, width, height, expected, tolerance, "after the first copies")
 
         check_keys(session, reports)
-        check_mouse(session, reports, height)
+        check_mouse(session, reports, at, window_rect if window else full_rect)
+
+        # Alt+Enter: to the other mode and back, the same window, the client
+        # drawn again where it was, and no part of it reported. (Before the
+        # exposure below: without a window manager, an unmapped window does
+        # not get the keyboard back.)
+        before = len(reports.lines())
+        modes = [(full_rect, False, "full screen"), (window_rect, True, "the window")]
+        for rect, decorated, label in modes if window else reversed(modes):
+            paints = reports.count("paint")
+            session.x_ok("xdotool", "key", "--clearmodifiers", "alt+Return")
+            check(one_window_at(session, rect, f"{label} after Alt+Enter") == wid,
+                  f"Alt+Enter to {label} made another window")
+            check_decorations(session, wid, decorated)
+            poll(f"a Paint report after Alt+Enter to {label}", lambda: reports.count("paint") > paints, 15)
+            check_screen(session, width, height, patterns.expected_pixels(at, rect), tolerance,
+                         f"after Alt+Enter to {label}")
+        keys = [l for l in reports.lines()[before:] if l.startswith(("keydown", "keyup"))]
+        check(keys == [], f"Alt+Enter reached the program: {keys}")
 
         # Exposing the window (unmap, map) repaints it and reports Paint.
         paints = reports.count("paint")
@@ -348,7 +401,42 @@ def scenario_platform(args, width, height, depth):
         check("after loop synchronize 0" in lines, "Synchronize after the loop must answer false")
         check(code == 0, f"the smoke program ended with {code}; stderr:\n{session.read('smoke.err')}")
         check_audio(session, reports)
-        print(f"platform on {width}x{height}x{depth}: window, copies, input, expose, audio and close all as expected")
+        mode = "window" if window else "full screen"
+        print(f"platform on {width}x{height}x{depth}, {mode} at scale {s}: window, copies, input, Alt+Enter, "
+              "expose, audio and close all as expected")
+    except Failure:
+        print("reports of the smoke program:\n" + session.read("reports"), file=sys.stderr)
+        raise
+    finally:
+        session.close()
+
+
+# The buttons of the smoke program's pad script, as key reports: a shoulder is
+# Shift, X is no key, and the d-pad's right still held when the pad is pulled
+# out is let go.
+PAD_KEYS = ["keydown 32 0", "keyup 32 0", "keydown 27 0", "keyup 27 0", "keydown 13 0", "keyup 13 0",
+            "keydown 37 0", "keyup 37 0", "keydown 39 0", "keyup 39 0", "keydown 16 1", "keydown 32 1",
+            "keyup 32 1", "keyup 16 0", "keydown 39 0", "keyup 39 0"]
+
+
+def scenario_platform_controller(args):
+    """A game controller plugged in while the loop runs plays at once, its
+    buttons reported as the keys they stand for."""
+    session = Session(args.keep)
+    try:
+        session.start_xvfb(1024, 768, 24)
+        program = session.start([args.program, session.path("reports"), "controller"], "smoke")
+        reports = Reports(session, "reports")
+        reports.wait_line("ready", 30)
+        check(reports.wait_for("the pad", lambda l: l.startswith("pad attached")) == "pad attached 1",
+              "SDL's virtual joystick could not be attached")
+        reports.wait_line("pad detached", 30)
+        poll("the last key report", lambda: reports.lines()[-1:] == ["keyup 39 0"], 5)
+        got = [l for l in reports.lines() if l.startswith(("keydown", "keyup"))]
+        check(got == PAD_KEYS, f"controller keys differ:\n got      {got}\n expected {PAD_KEYS}")
+        session.x_ok(args.wmclose, one_window_at(session, (0, 0, 1024, 768), "the window"))
+        check(wait_exit(program, 20) == 0, "the smoke program did not end with 0")
+        print("controller: plugged in while running, every button reported as its key, released when pulled out")
     except Failure:
         print("reports of the smoke program:\n" + session.read("reports"), file=sys.stderr)
         raise
@@ -374,6 +462,7 @@ KEY_CASES = [
     ("space", [(32, 0)]),
     ("ctrl+x", [(17, 4), (88, 4)]),
     ("alt+Up", [(18, 2), (38, 2)]),
+    ("alt", [(18, 2)]),  # passed on at its release, once it is clear that no Enter follows
     ("F1", [(112, 0)]),
     ("BackSpace", [(8, 0)]),
     ("Tab", [(9, 0)]),
@@ -406,18 +495,25 @@ def check_keys(session, reports):
     check(set(keydowns(reports)[before:]) == {(66, 0)}, "a held B should report only B key-downs")
 
 
-def check_mouse(session, reports, height):
-    session.x_ok("xdotool", "mousemove", "--sync", "300", "200")
-    reports.wait_line("mousemove 0 300 200")
+def check_mouse(session, reports, at, window):
+    """Presses and moves reach the program in client pixels: a screen pixel
+    anywhere in a block reports that block's client pixel."""
+    s = at.scale
+    x, y = at.left + 150 * s + s - 1, at.top + 100 * s  # the block's last column
+    session.x_ok("xdotool", "mousemove", "--sync", str(x), str(y))
+    reports.wait_line("mousemove 0 150 100")
     session.x_ok("xdotool", "click", "1")
-    reports.wait_line("mousedown 0 8 300 200")   # left button, ssLeft
-    reports.wait_line("mouseup 0 0 300 200")
-    y = height - 68
-    session.x_ok("xdotool", "mousemove", "--sync", "5", str(y), "click", "3")
-    reports.wait_line(f"mousedown 1 16 5 {y}")    # right button, ssRight
-    reports.wait_line(f"mouseup 1 0 5 {y}")
+    reports.wait_line("mousedown 0 8 150 100")   # left button, ssLeft
+    reports.wait_line("mouseup 0 0 150 100")
+    # Low on the left: margin on a large screen, part of the client on a small one.
+    left, top, width, height = window
+    x, y = left + 5, top + height - 68
+    cx, cy = at.client(x, y)
+    session.x_ok("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3")
+    reports.wait_line(f"mousedown 1 16 {cx} {cy}")    # right button, ssRight
+    reports.wait_line(f"mouseup 1 0 {cx} {cy}")
     session.x_ok("xdotool", "keydown", "shift", "click", "1", "keyup", "shift")
-    reports.wait_line(f"mousedown 0 9 5 {y}")     # ssShift + ssLeft
+    reports.wait_line(f"mousedown 0 9 {cx} {cy}")     # ssShift + ssLeft
 
 
 def check_audio(session, reports):
@@ -504,16 +600,43 @@ class Game:
     """One run of the real game on its own screen: starts it, and watches its
     debug log, its window, its fatal-error box and its audio file."""
 
-    def __init__(self, args, width=1024, height=768):
+    def __init__(self, args, width=1024, height=768, options=(), scale=1, window=False):
+        """options: the game's command line; scale and window: what it must
+        make of them on this screen."""
         self.args = args
         self.width, self.height = width, height
+        self.options = list(options)
+        self.scale, self.window_mode = scale, window
+        # The stage is the screen divided by the scale, no larger than
+        # 800 x 600, and its enlarged picture is centred on the screen, the
+        # window included.
+        self.stage_size = (min(800, width // scale), min(600, height // scale))
+        self.stage_left = (width - self.stage_size[0] * scale) // 2
+        self.stage_top = (height - self.stage_size[1] * scale) // 2
         self.session = Session(args.keep)
         self.process = None
         self.intro_started_after = None  # monotonic time, once known
 
     def start(self):
         self.session.start_xvfb(self.width, self.height, 24)
-        self.process = self.session.start([self.args.program], "game")
+        self.process = self.session.start([self.args.program] + self.options, "game")
+
+    def window_rect(self):
+        """The screen rectangle the game's window covers in the window mode."""
+        return (self.stage_left, self.stage_top, self.stage_size[0] * self.scale, self.stage_size[1] * self.scale)
+
+    def enlarged(self, points):
+        """Samples ((x, y), colour) in stage pixels as the screen shows them:
+        each stage pixel a block of scale x scale, checked at both its corners."""
+        s, shown = self.scale, []
+        for (x, y), colour in points:
+            first = (self.stage_left + s * x, self.stage_top + s * y)
+            shown += [(first, colour), ((first[0] + s - 1, first[1] + s - 1), colour)]
+        return shown
+
+    def screen_point(self, x, y):
+        """The middle of stage pixel (x, y)'s block on the screen."""
+        return (self.stage_left + self.scale * x + self.scale // 2, self.stage_top + self.scale * y + self.scale // 2)
 
     def logos(self):
         """The intro's logos as they must show on this screen: the stage is
@@ -553,9 +676,9 @@ class Game:
                             watch=self.alive_or_fail)
 
     def origin(self):
-        """Where stage (0, 0) lies on the screen: the stage is centred on a
-        large screen and fills a small one."""
-        return (max(0, (self.width - 800) // 2), max(0, (self.height - 600) // 2))
+        """Where stage (0, 0) lies on the screen at scale 1: the stage is
+        centred on a large screen and fills a small one."""
+        return (self.stage_left, self.stage_top)
 
     def title(self, frame):
         """The title page (frame 0) or the rules page (1) as this screen must
@@ -630,8 +753,8 @@ class Game:
         self.session.close()
 
 
-def run_game(args, body, width=1024, height=768, start=True):
-    game = Game(args, width, height)
+def run_game(args, body, width=1024, height=768, start=True, **setup):
+    game = Game(args, width, height, **setup)
     failed = True
     try:
         if start:
@@ -995,6 +1118,96 @@ def scenario_play_round(args):
     run_game(args, body)
 
 
+def scenario_title_scaled(args):
+    """On 2560 x 1440 the game picks scale 2 by itself: the title page is
+    the packed picture enlarged twice, every pixel of it; the pupils follow
+    the pointer, and the buttons answer clicks at their enlarged places."""
+    def body(game):
+        game.window()
+        game.wait_game_scene()
+        page = title.Page(args.bmp_dir, 0, (0, 0), step=1)
+        game.check_screen(game.enlarged(page.shown), "the title page enlarged twice", 30)
+        game.check_screen([((0, 0), intro.BLACK), ((game.width - 1, game.height - 1), intro.BLACK)], "the margin", 5)
+        _, eye_y = page.centre_of("RightEye")
+        _, screen_y = game.screen_point(0, eye_y)
+        game.session.x_ok("xdotool", "mousemove", "--sync", str(game.width - 5), str(screen_y))
+        game.check_screen(game.enlarged(page.pupils(title.PUPIL_TRAVEL, 0)), "the pupils looking right", 15)
+        game.click(*game.screen_point(*page.centre_of("TitleRules")))
+        game.check_screen(game.enlarged(title.Page(args.bmp_dir, 1, (0, 0)).shown), "the rules page enlarged", 15)
+        game.click(*game.screen_point(*page.centre_of("OkButton")))
+        game.check_screen(game.enlarged(title.Page(args.bmp_dir, 0, (0, 0)).shown), "the title page after OK", 15)
+        game.session.x_ok(args.wmclose, game.window())
+        code = game.wait_exit()
+        check(code == 0, f"after a close request the game ended with {code}")
+        print("title page at scale 2 on 2560x1440: the packed page enlarged twice, pupils and buttons at their "
+              "enlarged places")
+
+    run_game(args, body, 2560, 1440, scale=2)
+
+
+def scenario_game_window(args):
+    """--window --scale 1 on 2560 x 1440: a decorated 800 x 600 window in the
+    middle; the title page and its buttons in it; Alt+Enter to full screen
+    and back leaves the page where it was (no key reached it: any key turns
+    it); the window manager's close ends the game with 0."""
+    def body(game):
+        rect = game.window_rect()
+        check(rect == (880, 420, 800, 600), f"the window should be 800 x 600 in the middle, not {rect}")
+        wid = check_one_window(game.session, rect, "Lily Heave", decorated=True)
+        page = check_title_page(game)
+        for target, decorated, label in (((0, 0, game.width, game.height), False, "full screen"),
+                                         (rect, True, "the window")):
+            game.keys("alt+Return")
+            check(one_window_at(game.session, target, f"{label} after Alt+Enter") == wid,
+                  f"Alt+Enter to {label} made another window")
+            check_decorations(game.session, wid, decorated)
+            game.check_screen(page.shown, f"the title page, unturned, in {label}", 15)
+        game.click(*page.centre_of("TitleRules"))
+        game.check_screen(game.title(1).shown, "the rules page in the window", 15)
+        game.session.x_ok(args.wmclose, wid)
+        code = game.wait_exit()
+        check(code == 0, f"closed by the window manager, the game ended with {code}")
+        print("--window: a decorated 800 x 600 window at scale 1, Alt+Enter there and back without turning the "
+              "title page, buttons work, closed with exit code 0")
+
+    run_game(args, body, 2560, 1440, options=["--window", "--scale", "1"], window=True)
+
+
+# (arguments, exit code, text on standard output, text on standard error)
+COMMAND_LINES = [
+    (["--version"], 0, "lilyfling ", ""),
+    (["--help"], 0, "Usage: lilyfling ", ""),
+    (["--scale", "5"], 2, "", "lilyfling: invalid value '5' for option '--scale'"),
+    (["--scale"], 2, "", "lilyfling: option '--scale' needs a value"),
+    (["--fast"], 2, "", "lilyfling: unknown option '--fast'"),
+    (["play"], 2, "", "lilyfling: unexpected argument 'play'"),
+]
+
+
+def scenario_command_line(args):
+    """The real program answers its command line before it looks for a
+    display: help and version on standard output with 0; a fault in one
+    line naming the option, then the usage line, on standard error with 2."""
+    session = Session(args.keep)
+    try:
+        for arguments, code, out, err in COMMAND_LINES:
+            result = subprocess.run([args.program] + arguments, env=session.env, stdin=subprocess.DEVNULL,
+                                    capture_output=True, text=True, timeout=20)
+            label = " ".join(arguments)
+            check(result.returncode == code, f"{label}: exit code {result.returncode}, not {code}")
+            check(result.stdout.startswith(out) if out else result.stdout == "",
+                  f"{label}: standard output {result.stdout!r}")
+            if err:
+                lines = result.stderr.splitlines()
+                check(len(lines) == 2 and lines[0].startswith(err) and lines[1].startswith("Usage: lilyfling "),
+                      f"{label}: standard error {result.stderr!r}")
+            else:
+                check(result.stderr == "", f"{label}: standard error {result.stderr!r}")
+        print("command line: help, version and every kind of fault answered without a display")
+    finally:
+        session.close()
+
+
 def scenario_game_no_display(args):
     check_no_display(args, "the game", smoke=False)
     print("game without a display: clear message and exit code 1")
@@ -1275,6 +1488,11 @@ SCENARIOS = {
     "platform-24": lambda a: scenario_platform(a, 1024, 768, 24),
     "platform-16": lambda a: scenario_platform(a, 1024, 768, 16),
     "platform-small-screen": lambda a: scenario_platform(a, 640, 480, 24),
+    "platform-scaled": lambda a: scenario_platform(a, 2560, 1440, 24),
+    "platform-scaled-small": lambda a: scenario_platform(a, 1280, 1024, 24, scale=2),
+    "platform-window": lambda a: scenario_platform(a, 1024, 768, 24, window=True),
+    "platform-window-scaled": lambda a: scenario_platform(a, 2560, 1440, 24, scale=3, window=True),
+    "platform-controller": scenario_platform_controller,
     "platform-no-display": scenario_platform_no_display,
     "platform-message-box": scenario_platform_message_box,
     "game-start": scenario_game_start,
@@ -1296,6 +1514,9 @@ SCENARIOS = {
     "end-screen": scenario_end_screen,
     "play-round": scenario_play_round,
     "santa": scenario_santa,
+    "title-scaled": scenario_title_scaled,
+    "game-window": scenario_game_window,
+    "command-line": scenario_command_line,
 }
 for _moment in ESCAPE_MOMENTS:
     SCENARIOS["intro-escape-" + _moment] = lambda a, m=_moment: scenario_intro_escape(a, m)

@@ -35,9 +35,9 @@ class Page:
     """One page as the screen must show it: origin is where stage (0, 0)
     lies on the screen; shift how far the layout moves the page and its
     parts up and left on a small screen; lower how far it sets the page
-    down first."""
+    down first; step is how far apart the samples lie."""
 
-    def __init__(self, bmp_dir, frame, origin, shift=(0, 0), lower=0):
+    def __init__(self, bmp_dir, frame, origin, shift=(0, 0), lower=0, step=STEP):
         self.bmp_dir = bmp_dir
         self.layout = read_layout()
         self.origin = origin
@@ -49,8 +49,8 @@ class Page:
         left, top = self.centre[0] - page.width // 2, self.centre[1] - page.height // 2
         clear = border_white(page)
         self.shown = []
-        for py in range(0, page.height, STEP):
-            for px in range(0, page.width, STEP):
+        for py in range(0, page.height, step):
+            for px in range(0, page.width, step):
                 point = (left + px, top + py)
                 if (px, py) in clear or any(inside(point, r) for r in covered):
                     continue

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sdl/SdlControllers.h"
+#include "tests/support/VirtualPad.h"
 
 namespace {
 
@@ -46,16 +47,9 @@ protected:
         SDL_Quit();
     }
 
-    // A pad with every standard button, as SDL maps virtual ones.
     int Attach()
     {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
-        desc.naxes = SDL_CONTROLLER_AXIS_MAX;
-        desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
-        desc.name = "test pad";
-        int index = SDL_JoystickAttachVirtualEx(&desc);
+        int index = AttachVirtualPad("test pad");
         EXPECT_GE(index, 0) << SDL_GetError();
         Pump();
         return index;
