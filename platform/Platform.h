@@ -76,7 +76,8 @@ struct PixelBlock {
     int bitsPerPixel = 8;  // 8 (palette indices) or 24 (blue, green, red)
 };
 
-// The main window: borderless, one per program.
+// The main window, one per program. Sizes and positions are in client
+// pixels, the program's own; a platform may show each of them enlarged.
 class IWindow {
 public:
     virtual ~IWindow() = default;
@@ -84,7 +85,7 @@ public:
     virtual int ClientWidth() const = 0;
     virtual int ClientHeight() const = 0;
     virtual void SetClientSize(int width, int height) = 0;
-    // Borderless, so the outer rectangle is the client rectangle.
+    // Places the client area over a rectangle of the screen Screen() reports.
     virtual void SetBounds(int left, int top, int width, int height) = 0;
     // Colour of everything the stage does not cover.
     virtual void SetColor(TColor color) = 0;
@@ -111,7 +112,8 @@ class IApplication {
 public:
     virtual ~IApplication() = default;
     virtual void SetTitle(const char* title) = 0;
-    // Primary screen size in pixels and its colour depth in bits per pixel.
+    // Size of the primary screen the main window is fitted to, in client
+    // pixels, and its colour depth in bits per pixel.
     virtual ScreenInfo Screen() = 0;
     // Creates the (hidden) main window; the application owns it.
     virtual IWindow* CreateMainWindow(const char* caption, int clientWidth, int clientHeight, TColor color) = 0;
