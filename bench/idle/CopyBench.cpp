@@ -4,10 +4,12 @@
 // step copies one area of an 8-bit stage through the palette 67 times a
 // second (a 15 ms frame).
 //
-// usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds>
+// usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds> [scale]
 //   none   no copies: the cost of the loop alone
-//   small  a 100 x 100 area that moves across the stage
-//   stage  the whole 800 x 600 stage
+//   small  a 100 x 100 area that moves across the stage, as in a play step
+//   stage  the whole 800 x 600 stage, as in a full redraw
+//   scale  each stage pixel shown as scale x scale screen pixels (default 1;
+//          the screen must hold the enlarged stage)
 // Prints one line: the copies made, the mean wall time of one copy, and this
 // process's CPU seconds per wall second. (bench/idle/copy_bench.sh adds the
 // X server's share.)
@@ -18,6 +20,7 @@
 #include <ctime>
 #include <vector>
 
+#include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 
 namespace {
@@ -71,8 +74,8 @@ void Worker(void*)
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds>\n");
+    if (argc != 4 && argc != 5) {
+        std::fprintf(stderr, "usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds> [scale]\n");
         return 2;
     }
     SdlPlatformOptions options;
@@ -80,6 +83,11 @@ int main(int argc, char** argv)
                                                             : SdlPresentMode::WindowSurface;
     gArea = std::strcmp(argv[2], "small") == 0 ? 100 : std::strcmp(argv[2], "stage") == 0 ? -1 : 0;
     gSeconds = static_cast<uint32_t>(std::atoi(argv[3]));
+    options.scale = argc == 5 ? std::atoi(argv[4]) : 1;
+    if (options.scale < 1 || options.scale > kMaxAutoScale) {
+        std::fprintf(stderr, "lily_copy_bench: scale must be 1 to %d\n", kMaxAutoScale);
+        return 2;
+    }
 
     SdlPlatform platform(options);
     if (!platform.Start()) return 1;
@@ -88,6 +96,11 @@ int main(int argc, char** argv)
 
     gApp = ThePlatform().app;
     ScreenInfo screen = gApp->Screen();
+    if (screen.width < kStageW || screen.height < kStageH) {
+        std::fprintf(stderr, "lily_copy_bench: the screen holds only %d x %d stage pixels at scale %d\n", screen.width,
+                     screen.height, options.scale);
+        return 1;
+    }
     gWindow = gApp->CreateMainWindow("Lily Heave", kStageW, kStageH, clBlack);
     gOriginX = (screen.width - kStageW) / 2 > 0 ? (screen.width - kStageW) / 2 : 0;
     gOriginY = (screen.height - kStageH) / 2 > 0 ? (screen.height - kStageH) / 2 : 0;
@@ -102,7 +115,8 @@ int main(int argc, char** argv)
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     double cpu = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
 
-    std::printf("%-8s %-6s copies %6ld  per copy %8.1f us  process CPU %.3f s/s\n", argv[1], argv[2], gCopies,
+    std::printf("%-8s %-6s scale %d  copies %6ld  per copy %8.1f us  process CPU %.3f s/s\n", argv[1], argv[2],
+                options.scale, gCopies,
                 gCopies ? gCopySeconds * 1e6 / gCopies : 0.0, cpu / wall);
     return 0;
 }

@@ -3,17 +3,19 @@
 # Xvfb: past the intro and the title page, a frog thrown every few seconds,
 # the round sign dismissed, and a new game from the end screen's play button
 # when a round ends the game. Prints the game's and the X server's CPU
-# seconds per wall second.
-# usage: bench/play/play_cpu.sh [path to lilyfling] [seconds]
+# seconds per wall second. On a screen of 1600 x 1200 or more the game
+# enlarges the stage by the largest whole factor that fits, as players see it.
+# usage: bench/play/play_cpu.sh [path to lilyfling] [seconds] [screen, e.g. 2560x1440x24]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 game=${1:-$here/../../build/lilyfling}
 seconds=${2:-60}
+screen=${3:-1024x768x24}
 [ -x "$game" ] || { echo "no game at $game (build it first)" >&2; exit 1; }
 command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 1; }
 source "$here/../idle/xvfb.sh"
 
-start_xvfb 1024x768x24
+start_xvfb "$screen"
 work=$(mktemp -d)
 log="$work/debug.log"
 SDL_AUDIODRIVER=dummy LILYFLING_TRACK_HOST=127.0.0.1 LILYFLING_LOG="$log" "$game" >"$work/game.out" 2>&1 &
@@ -43,10 +45,15 @@ wait_for_scene() {  # wait_for_scene <name> <count>
     exit 1
 }
 
-# The stage is centred on the screen; the end screen's play button is at
-# (409, 453) on it.
-play_again_x=$((112 + 409))
-play_again_y=$((84 + 453))
+# The stage (800 x 600 on a screen that holds it) is enlarged by the largest
+# whole factor that fits, up to 4, and centred on the screen; the end
+# screen's play button is at (409, 453) on it.
+IFS=x read -r width height _ <<<"$screen"
+scale=$(( width / 800 < height / 600 ? width / 800 : height / 600 ))
+scale=$(( scale < 1 ? 1 : scale > 4 ? 4 : scale ))
+[ "$width" -ge 800 ] && [ "$height" -ge 600 ] || { echo "the screen must hold the 800 x 600 stage" >&2; exit 1; }
+play_again_x=$(( (width - 800 * scale) / 2 + 409 * scale + scale / 2 ))
+play_again_y=$(( (height - 600 * scale) / 2 + 453 * scale + scale / 2 ))
 
 wait_for_scene Intro 1
 xdotool key Return
@@ -81,6 +88,6 @@ wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')
 frogs=$(grep -c "StartPlayingSound for FrogCroak.wav" "$log" || true)
 rm -rf "$work"
 
-echo "play over $wall s (1024x768x24 Xvfb): $games games, $frogs frogs brought on, $throws Space presses"
+echo "play over $wall s ($screen Xvfb, scale $scale): $games games, $frogs frogs brought on, $throws Space presses"
 echo "  game     $(per_wall_second $((game_after - game_before)) "$wall") CPU s per wall s"
 echo "  X server $(per_wall_second $((xvfb_after - xvfb_before)) "$wall") CPU s per wall s"
