@@ -1492,6 +1492,8 @@ SCENARIOS = {
     "platform-scaled-small": lambda a: scenario_platform(a, 1280, 1024, 24, scale=2),
     "platform-window": lambda a: scenario_platform(a, 1024, 768, 24, window=True),
     "platform-window-scaled": lambda a: scenario_platform(a, 2560, 1440, 24, scale=3, window=True),
+    # The window picks its scale from the screen's free area: 2 here.
+    "platform-window-auto": lambda a: scenario_platform(a, 2560, 1440, 24, window=True),
     "platform-controller": scenario_platform_controller,
     "platform-no-display": scenario_platform_no_display,
     "platform-message-box": scenario_platform_message_box,
