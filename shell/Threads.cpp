@@ -30,7 +30,9 @@ void TMyThread::Execute()
         // same millisecond could find nothing new: wait for the clock to move
         // instead of spinning a core.
         app->WaitForTickAfter(lastTick);
-        lastTick = clock->TickCount();
         if (!app->Synchronize(step_)) break;
+        // The tick the step ran at: the game's clock holds still within a
+        // step (shell/app/RealTime.h).
+        lastTick = clock->TickCount();
     }
 }

@@ -27,5 +27,9 @@ private:
 // One animation step on the main thread (see TStage::Animate).
 void AnimateStage();
 
+// Runs first in every step that runs, on the main thread: the real game
+// holds its clock still there and a recording notes the step (shell/app).
+void SetStepStartHook(void (*hook)());
+
 // Tick of the last step; the late-step log line compares against it.
 extern int32_t LastStepTime;

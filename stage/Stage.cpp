@@ -11,7 +11,8 @@
 
 namespace {
 TStage* gEngineStage = nullptr;
-}
+void (*gStepStartHook)() = nullptr;
+}  // namespace
 
 TStage* EngineStage() { return gEngineStage; }
 
@@ -120,12 +121,15 @@ void AnimateStage()
     if (FatalErrorRaised()) return;
     TStage* stage = EngineStage();
     if (!stage) return;
+    if (gStepStartHook) gStepStartHook();
     int32_t now = TickDeadline(0);
     if (stage->CurrentScene && TickDiff(now, LastStepTime) >= stage->CurrentScene->FrameInterval)
         DebugLog("Animate Stage called at %d (%d)\n", now, TickDiff(now, LastStepTime));
     LastStepTime = now;
     stage->Animate();
 }
+
+void SetStepStartHook(void (*hook)()) { gStepStartHook = hook; }
 
 void TStage::Exit()
 {
