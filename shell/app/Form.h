@@ -36,6 +36,12 @@ void ExitProgram();
 // The window ExitProgram closes.
 void SetExitForm(TForm1* form);
 
+// The generator's seed at start-up: the clock's seconds, unless the next
+// start-up was told one (a replay tells it the recorded one). StartUpSeed is
+// the seed the last start-up used.
+void SetStartUpSeed(uint32_t seed);
+uint32_t StartUpSeed();
+
 // The entry point's body: application title, main form (and with it the whole
 // start-up), message loop. Returns the process exit code.
 int RunLilyfling();

@@ -12,6 +12,19 @@
 #include "web/Settings.h"
 #include "web/WebTrack.h"
 
+namespace {
+uint32_t gStartUpSeed = 0;
+bool gSeedGiven = false;
+}  // namespace
+
+void SetStartUpSeed(uint32_t seed)
+{
+    gStartUpSeed = seed;
+    gSeedGiven = true;
+}
+
+uint32_t StartUpSeed() { return gStartUpSeed; }
+
 void CheckDisplay(TForm1* form)
 {
     ScreenInfo screen = ThePlatform().app->Screen();
@@ -30,7 +43,9 @@ void StartUp(TForm1* form)
     SetExitForm(form);
     CheckDisplay(form);
     MemoryReport();
-    SeedRandom(static_cast<uint32_t>(std::time(nullptr)));
+    if (!gSeedGiven) gStartUpSeed = static_cast<uint32_t>(std::time(nullptr));
+    gSeedGiven = false;
+    SeedRandom(gStartUpSeed);
     TheWebTrack = new TWebTrack(TrackHost(), "lilyheave/lilymain.html", 1);
     ThePackedResources = new TPackedResources("PackedFile");
     TheStage = new TStage(form->Window, 8, clBlack, true, &ExitProgram, TheWebTrack);

@@ -1,0 +1,124 @@
+#include "tools/replay/Replay.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+
+#include "scenes/Scenes.h"
+#include "stage/Scene.h"
+#include "stage/Stage.h"
+#include "tools/replay/GameWatch.h"
+#include "tools/replay/HeadlessGame.h"
+#include "tools/stills/Png.h"
+
+namespace {
+
+std::string Text(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string Text(const char* format, ...)
+{
+    char buffer[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(buffer, sizeof buffer, format, args);
+    va_end(args);
+    return buffer;
+}
+
+}  // namespace
+
+ReplayOutcome RunReplay(const Recording& recording, const ReplayOptions& options)
+{
+    ReplayOutcome outcome;
+    HeadlessGame game(recording.header);
+    game.StartUp();
+    GameWatch watch;
+    watch.Look();
+    const uint32_t start = recording.header.start;
+    const auto pastUntil = [&](uint32_t tick) {
+        return options.untilMs >= 0 && static_cast<int64_t>(tick - start) > options.untilMs;
+    };
+    uint32_t nextFrame = start;
+    // Frames show the stage as it stands before the record at `tick`.
+    const auto framesUpTo = [&](uint32_t tick) {
+        while (!options.framesDir.empty() && outcome.error.empty() && static_cast<int32_t>(tick - nextFrame) >= 0) {
+            const std::string path = Text("%s/frame-%07u.png", options.framesDir.c_str(), nextFrame - start);
+            std::string problem;
+            if (!WritePng(path, game.StageWidth(), game.StageHeight(), game.StagePixels(), problem))
+                outcome.error = path + ": " + problem;
+            nextFrame += options.frameEveryMs;
+        }
+    };
+    bool stopped = false;
+    size_t left = 0;
+    for (size_t i = 0; i < recording.events.size() && !stopped; ++i) {
+        const RecordedEvent& e = recording.events[i];
+        for (uint32_t k = 0; k < (e.kind == RecordKind::Step ? e.count : 1); ++k) {
+            const uint32_t tick = e.tick + k * e.interval;
+            if (game.Ended()) {
+                left = recording.events.size() - i;
+                stopped = true;
+                break;
+            }
+            if (pastUntil(tick)) {
+                stopped = true;
+                break;
+            }
+            framesUpTo(tick);
+            switch (e.kind) {
+            case RecordKind::Step:
+                game.Step(tick);
+                break;
+            case RecordKind::Done:
+                if (!game.SoundDone(tick))
+                    outcome.warnings.push_back(Text("tick %u: the recording has a sound finish, but no sound plays "
+                                                    "here: the replay has gone its own way",
+                                                    tick - start));
+                break;
+            default:
+                game.Input(e);
+                break;
+            }
+            watch.Look();
+        }
+    }
+    if (left > 0)
+        outcome.warnings.push_back(Text("the game ended at tick %u, %zu records before the recording's end",
+                                        game.Now() - start, left));
+    else if (!stopped && !game.Ended())
+        outcome.warnings.push_back("the recording ends, but the game has not: it was still running");
+    watch.Finish();
+
+    outcome.lines = OutcomeLines(watch, game);
+    return outcome;
+}
+
+std::vector<std::string> OutcomeLines(const GameWatch& watch, const HeadlessGame& game)
+{
+    std::vector<std::string> lines = watch.Report();
+    TStage* stage = EngineStage();
+    const char* scene = stage && stage->CurrentScene ? stage->CurrentScene->Name : "(none)";
+    const uint32_t start = game.Start();
+    lines.push_back(Text("score: %d", Score));
+    lines.push_back(Text("round: %d", Round));
+    lines.push_back(Text("GameStamp: %d", GameStamp));
+    lines.push_back(Text("CheatMark: %d", CheatMark ? 1 : 0));
+    lines.push_back(Text("spikes bloodied: %d", SpikeHits));
+    if (!game.fatal.empty()) lines.push_back("fatal error: " + game.fatal);
+    lines.push_back(Text("end: tick %u in scene %s, %s", game.Now() - start, scene,
+                         game.platform.app.terminated ? "the program ended" : "the program still running"));
+    lines.push_back(Text("pixels: %016" PRIx64, game.StageHash()));
+    return lines;
+}
+
+std::string FirstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& replayed)
+{
+    const size_t lines = std::max(expected.size(), replayed.size());
+    for (size_t i = 0; i < lines; ++i) {
+        const std::string want = i < expected.size() ? "'" + expected[i] + "'" : "nothing";
+        const std::string got = i < replayed.size() ? "'" + replayed[i] + "'" : "nothing";
+        if (want != got) return "line " + std::to_string(i + 1) + ": expected " + want + ", replayed " + got;
+    }
+    return "";
+}

@@ -1,0 +1,34 @@
+#pragma once
+// Plays a recorded game again on the headless platform and tells its outcome.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "shell/Recording.h"
+
+struct ReplayOptions {
+    // Stop before the first record more than this many milliseconds after
+    // the start; negative: play the whole recording.
+    int64_t untilMs = -1;
+    // When set, a PNG of the stage every `frameEveryMs` of game time.
+    std::string framesDir;
+    uint32_t frameEveryMs = 100;
+};
+
+struct ReplayOutcome {
+    std::vector<std::string> lines;     // the outcome, as lily_replay prints it
+    std::vector<std::string> warnings;  // places where the replay and the recording part ways
+    std::string error;                  // a frame that could not be written
+};
+
+class GameWatch;
+class HeadlessGame;
+
+ReplayOutcome RunReplay(const Recording& recording, const ReplayOptions& options);
+
+// The outcome of a game watched as it ran, at its end.
+std::vector<std::string> OutcomeLines(const GameWatch& watch, const HeadlessGame& game);
+
+// Compares an outcome with the expected lines. Empty when they agree, else
+// the first difference: "line 4: expected '...', replayed '...'".
+std::string FirstDifference(const std::vector<std::string>& expected, const std::vector<std::string>& replayed);
