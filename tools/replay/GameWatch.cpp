@@ -83,6 +83,7 @@ void GameWatch::LookAtGame()
             if (state == FrogState::OnTarget)
                 track.bullsEye = FrogIconGroup->Members[i]->CurrentCast == IconFrame::BullsEye;
         }
+        if (state == FrogState::Flying && frog->Moving) track.launched = true;
         // A bird hides the frog it takes in the air, which keeps its state.
         if (state == FrogState::Flying && !frog->Visible && FrogIconGroup->Members[i]->CurrentCast == IconFrame::Lost)
             track.takenByBird = true;
@@ -122,7 +123,8 @@ std::string GameWatch::Fate(const FrogTrack& frog)
     }
     if (frog.takenByBird) add("bird");
     if (!fate.empty()) return fate;
-    return frog.states.empty() ? "-" : "flying";
+    if (frog.states.empty()) return "-";
+    return frog.launched ? "flying" : "catapult";
 }
 
 void GameWatch::EndRound()

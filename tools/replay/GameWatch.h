@@ -13,7 +13,8 @@ class TGraphicSprite;
 // How one frog of a round fared: "100" or "25" on the target, "water",
 // "gator", "bird", "fish" after "water", "spike" or "wall" before where it
 // then came down ("spike+gator"), "flying" when the round stopped with it in
-// the air, "-" when it was never thrown.
+// the air, "catapult" when it stopped with the frog waiting on the catapult,
+// "-" when the frog never came on.
 struct RoundSeen {
     int round = 0;
     std::vector<std::string> fates;
@@ -56,6 +57,7 @@ private:
         std::vector<int32_t> states;  // the states it went through after waiting
         bool bullsEye = false;
         bool takenByBird = false;
+        bool launched = false;
     };
     void LookAtGame();
     void EndRound();
