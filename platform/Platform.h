@@ -130,6 +130,14 @@ public:
     // Called from a worker thread: returns once the tick count differs from
     // `tick`, waiting at most about a millisecond.
     virtual void WaitForTickAfter(uint32_t tick) = 0;
+    // Called from the step thread: sleeps until the tick count reaches `due`
+    // or until WakeStep is called, whichever comes first (a wake made while it
+    // was not sleeping ends the next sleep at once). Returns the tick count
+    // it woke at.
+    virtual uint32_t WaitForStep(uint32_t due) = 0;
+    // From any thread: something the next step must see has happened (input
+    // arrived, a sound ended), so the step thread stops sleeping.
+    virtual void WakeStep() = 0;
 };
 
 // Milliseconds from an arbitrary start, monotonic.

@@ -1,9 +1,20 @@
 #include "shell/Threads.h"
 
+#include <algorithm>
+
 #include "platform/Platform.h"
 #include "shell/Diagnostics.h"
 
 int32_t LastStepTime = 0;
+int32_t NextStepTime = 0;
+int32_t StepAskedTime = 0;
+
+namespace {
+// The longest sleep between steps even when nothing says a step is due: a
+// bound on what a change no step foresaw (one made outside steps and input)
+// may wait.
+constexpr int32_t kLongestStepSleepMs = 250;
+}  // namespace
 
 TMyThread::TMyThread(bool createSuspended, void (*step)()) : step_(step)
 {
@@ -25,14 +36,21 @@ void TMyThread::Execute()
     IApplication* app = ThePlatform().app;
     IClock* clock = ThePlatform().clock;
     uint32_t lastTick = clock->TickCount();
+    uint32_t due = lastTick + 1;
     while (!Terminated()) {
-        // Frames are paced by the scenes' own timelines, so a step within the
-        // same millisecond could find nothing new: wait for the clock to move
-        // instead of spinning a core.
-        app->WaitForTickAfter(lastTick);
+        // Frames are paced by the scenes' own timelines, so between them a
+        // step finds nothing to do: sleep until the next one is due, or until
+        // input or the end of a sound wakes the thread.
+        StepAskedTime = static_cast<int32_t>(app->WaitForStep(due));
+        NextStepTime = 0;
         if (!app->Synchronize(step_)) break;
         // The tick the step ran at: the game's clock holds still within a
-        // step (shell/app/RealTime.h).
+        // step (shell/app/RealTime.h). The next step comes a tick later at
+        // the soonest, so a backlog of frames is worked off tick by tick.
         lastTick = clock->TickCount();
+        // A step that said nothing (no stage yet, or a fatal error) has no work
+        // coming either.
+        int32_t wanted = NextStepTime != 0 ? static_cast<int32_t>(NextStepTime - lastTick) : kLongestStepSleepMs;
+        due = lastTick + static_cast<uint32_t>(std::clamp<int32_t>(wanted, 1, kLongestStepSleepMs));
     }
 }

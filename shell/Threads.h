@@ -1,6 +1,7 @@
 #pragma once
 // The animation thread. It runs no game code: it only asks the main thread,
-// again and again, to run one animation step, and waits until it has.
+// again and again, to run one animation step, and waits until it has. In
+// between it sleeps until the step the last one said was next is due.
 #include <atomic>
 #include <cstdint>
 
@@ -33,3 +34,11 @@ void SetStepStartHook(void (*hook)());
 
 // Tick of the last step; the late-step log line compares against it.
 extern int32_t LastStepTime;
+
+// Written by each step: the tick by which the next step has something to do
+// (the step thread sleeps until then unless input or a sound's end wakes it).
+extern int32_t NextStepTime;
+// Written by the step thread before it asks for a step: the tick it asked
+// at, 0 when steps are not asked for by the thread (tests call them). A step
+// late by a whole frame interval is one the main thread held up that long.
+extern int32_t StepAskedTime;

@@ -132,6 +132,19 @@ void TSoundMgr::PollSound()
     if (DoneSerial.load() != 0) HandleSoundDone(false);
 }
 
+bool TSoundMgr::NextDue(int32_t now, int32_t* due) const
+{
+    if (DoneSerial.load() != 0) {
+        *due = now;
+        return true;
+    }
+    if (!DevicePresent && EndTime != 0) {
+        *due = EndTime;
+        return true;
+    }
+    return false;
+}
+
 void TSoundMgr::HandleSoundDone(bool stopped)
 {
     if (QueueLength == 0) {

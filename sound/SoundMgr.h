@@ -61,6 +61,10 @@ public:
     void StopCurrentSound();
     void ForgetScene(TScene* scene);
     void PollSound();
+    // When PollSound next has work: true with the tick in `due` (`now` when
+    // the device has reported a sound's end, the end tick of a sound played
+    // without a device), false when it waits on nothing.
+    bool NextDue(int32_t now, int32_t* due) const;
     void HandleSoundDone(bool stopped);
 
     // The device sequences; only the manager itself calls them.

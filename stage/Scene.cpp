@@ -48,16 +48,21 @@ void TScene::Stop()
     Stage->SoundMgr->ReleaseSounds();
 }
 
+// Frame k is due at start time + k x interval. Counted by wrapping
+// arithmetic (and frames run wrapping with it), the timeline survives the
+// tick count's change of sign and its wrap.
+int32_t TScene::NextFrameDue() const
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(StartTime) +
+                                (static_cast<uint32_t>(FramesRun) + 1) * static_cast<uint32_t>(FrameInterval));
+}
+
 void TScene::Tick()
 {
     int32_t now = TickDeadline(0);
-    // Frame k is due at start time + k x interval, so the frames due are the
-    // whole intervals from the next frame's due time to now. Counted from
-    // that due time by wrapping difference (and frames run wrapping with it),
-    // the timeline survives the tick count's change of sign and its wrap.
-    uint32_t nextFrame = static_cast<uint32_t>(StartTime) +
-                         (static_cast<uint32_t>(FramesRun) + 1) * static_cast<uint32_t>(FrameInterval);
-    int32_t late = TickDiff(now, static_cast<int32_t>(nextFrame));
+    // The frames due are the whole intervals from the next frame's due time
+    // to now, counted from that due time by wrapping difference.
+    int32_t late = TickDiff(now, NextFrameDue());
     int32_t frames = late < 0 ? 0 : late / FrameInterval + 1;
     if (frames >= 3) frames = 3;
     for (int f = 0; f < frames; ++f) {

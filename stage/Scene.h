@@ -35,6 +35,8 @@ public:
     void Start();
     void Stop();
     void Tick();
+    // The tick at which the frame after the ones run so far is due.
+    int32_t NextFrameDue() const;
 
     void AddSprite(TGraphicSprite* sprite);
     int FindSpriteIndex(const char* name);

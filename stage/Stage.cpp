@@ -115,6 +115,20 @@ void TStage::Animate()
     }
 }
 
+int32_t TStage::NextStepDue(int32_t now) const
+{
+    int32_t due = now + kIdleStepIntervalMs;
+    auto sooner = [&due](int32_t tick) {
+        if (TickDiff(tick, due) < 0) due = tick;
+    };
+    if (PendingScene || UpdateAreaCount > 0) sooner(now);
+    int32_t sound = 0;
+    if (SoundMgr && SoundMgr->NextDue(now, &sound)) sooner(sound);
+    if (WebRequest && WebRequest->Busy()) sooner(now + kWebPollIntervalMs);
+    if (SceneCount > 0 && CurrentScene) sooner(CurrentScene->NextFrameDue());
+    return due;
+}
+
 void AnimateStage()
 {
     // Nothing may run after a fatal error, not even a step queued before it.
@@ -123,10 +137,15 @@ void AnimateStage()
     if (!stage) return;
     if (gStepStartHook) gStepStartHook();
     int32_t now = TickDeadline(0);
-    if (stage->CurrentScene && TickDiff(now, LastStepTime) >= stage->CurrentScene->FrameInterval)
-        DebugLog("Animate Stage called at %d (%d)\n", now, TickDiff(now, LastStepTime));
+    // The step thread sleeps until a step is due, so the gap since the last
+    // step says nothing; the time since the thread asked for this one does.
+    int32_t since = LastStepTime;
+    if (StepAskedTime != 0 && TickDiff(StepAskedTime, since) > 0) since = StepAskedTime;
+    if (stage->CurrentScene && TickDiff(now, since) >= stage->CurrentScene->FrameInterval)
+        DebugLog("Animate Stage called at %d (%d)\n", now, TickDiff(now, since));
     LastStepTime = now;
     stage->Animate();
+    NextStepTime = stage->NextStepDue(TickDeadline(0));
 }
 
 void SetStepStartHook(void (*hook)()) { gStepStartHook = hook; }

@@ -18,6 +18,10 @@ struct TGraphicCast;
 
 constexpr int kMaxUpdateAreas = 40;
 constexpr int kMaxScenes = 20;
+// Steps with no scene frame to run: how often the web request is looked at,
+// and how long a step may wait at most when nothing at all is due.
+constexpr int32_t kWebPollIntervalMs = 5;
+constexpr int32_t kIdleStepIntervalMs = 100;
 
 class TStage {
 public:
@@ -35,6 +39,11 @@ public:
 
     // One animation step.
     void Animate();
+    // The tick at which a step next has work, from a step or event at `now`:
+    // `now` itself for a scene switch, a redraw or a finished sound, else the
+    // soonest of the current scene's next frame, a silent sound's end, the
+    // web request's next look and kIdleStepIntervalMs from now.
+    int32_t NextStepDue(int32_t now) const;
 
     // Update areas and composition.
     void AddUpdateArea(const TRect& r);

@@ -46,6 +46,11 @@ public:
     // Run once per animation step on the main thread: acts on the state, then
     // lets the socket raise its events. Never waits.
     void Poll();
+    // Whether Poll still has work: the exchange has neither ended nor failed.
+    bool Busy() const
+    {
+        return State != WebTrackState::Finished && State != WebTrackState::Failed && State != WebTrackState::Offline;
+    }
     void SendRequest();
     void ReadReply();
 

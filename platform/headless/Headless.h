@@ -104,12 +104,15 @@ public:
     }
     bool Synchronize(void (*fn)()) override { fn(); return true; }
     void WaitForTickAfter(uint32_t) override {}
+    uint32_t WaitForStep(uint32_t due) override { return due; }
+    void WakeStep() override { ++stepWakes; }
 
     ScreenInfo screen{1024, 768, 24};
     std::string title, caption;
     HeadlessWindow window;
     bool ran = false, terminated = false;
     int threadsStarted = 0;
+    int stepWakes = 0;
     bool failThreadStart = false;
     std::vector<std::string> messageBoxes;  // "caption|text"
 };

@@ -76,7 +76,8 @@ bool SdlApplication::Start(std::string* error)
     sync_ = new SyncState;
     sync_->mutex = SDL_CreateMutex();
     sync_->wake = SDL_CreateSemaphore(0);
-    if (!sync_->mutex || !sync_->wake) {
+    stepWake_ = SDL_CreateSemaphore(0);
+    if (!sync_->mutex || !sync_->wake || !stepWake_) {
         *error = std::string("Could not create the thread hand-off: ") + SDL_GetError();
         return false;
     }
@@ -185,6 +186,9 @@ void SdlApplication::Dispatch(const SDL_Event& event)
     } else if (!controllers_.HandleEvent(event, window_ ? window_->Events() : nullptr) && window_) {
         window_->HandleEvent(event);
     }
+    // A key may have started a switch, a press waits for the next frame and
+    // a repaint for the next redraw: the step thread must not sleep on.
+    WakeStep();
 }
 
 bool SdlApplication::RunOneRequest()
@@ -241,6 +245,26 @@ void SdlApplication::WaitForTickAfter(uint32_t tick)
     // SDL_Delay(1) sleeps a little over a millisecond, so one round nearly
     // always suffices; the bound keeps the promise of "about a millisecond".
     for (int round = 0; round < 2 && clock_.TickCount() == tick; ++round) SDL_Delay(1);
+}
+
+uint32_t SdlApplication::WaitForStep(uint32_t due)
+{
+    for (;;) {
+        uint32_t now = clock_.TickCount();
+        int32_t wait = static_cast<int32_t>(due - now);
+        if (wait <= 0 || !stepWake_) return now;
+        if (SDL_SemWaitTimeout(stepWake_, static_cast<uint32_t>(wait)) == 0) {
+            // Several wakes since the last sleep call for one step, not one each.
+            while (SDL_SemTryWait(stepWake_) == 0) {
+            }
+            return clock_.TickCount();
+        }
+    }
+}
+
+void SdlApplication::WakeStep()
+{
+    if (stepWake_) SDL_SemPost(stepWake_);
 }
 
 bool SdlApplication::ShowMessageBox(const char* caption, const char* text)

@@ -44,6 +44,8 @@ public:
     bool StartThread(void (*body)(void*), void* arg) override;
     bool Synchronize(void (*fn)()) override;
     void WaitForTickAfter(uint32_t tick) override;
+    uint32_t WaitForStep(uint32_t due) override;
+    void WakeStep() override;
 
 private:
     struct SyncRequest;
@@ -65,4 +67,6 @@ private:
     // Outlives this object on purpose: the step thread is never joined and
     // may still call Synchronize while the process is ending.
     SyncState* sync_ = nullptr;
+    // The step thread sleeps on it; like sync_, it outlives this object.
+    SDL_sem* stepWake_ = nullptr;
 };

@@ -36,7 +36,13 @@ bool StepReportedWaveOut::TakeReport()
     return true;
 }
 
-void StepReportedWaveOut::Finished(void* self) { static_cast<StepReportedWaveOut*>(self)->finished_.store(true); }
+void StepReportedWaveOut::Finished(void* self)
+{
+    auto* device = static_cast<StepReportedWaveOut*>(self);
+    device->finished_.store(true);
+    // The next sound in the queue starts at that step, not a frame later.
+    if (device->app_) device->app_->WakeStep();
+}
 
 namespace {
 
@@ -56,7 +62,7 @@ void InstallRealTime()
     gClock = new HeldClock(platform.clock);
     platform.clock = gClock;
     if (platform.waveOut) {
-        gWaveOut = new StepReportedWaveOut(platform.waveOut);
+        gWaveOut = new StepReportedWaveOut(platform.waveOut, platform.app);
         platform.waveOut = gWaveOut;
     }
     InstallPlatform(platform);

@@ -37,7 +37,8 @@ private:
 // was reset, closed or replaced meanwhile is dropped, as the game drops it.
 class StepReportedWaveOut final : public IWaveOut {
 public:
-    explicit StepReportedWaveOut(IWaveOut* device) : device_(device) {}
+    // `app`, when given, is woken for the step that takes a report.
+    explicit StepReportedWaveOut(IWaveOut* device, IApplication* app = nullptr) : device_(device), app_(app) {}
 
     bool DevicePresent() override { return device_->DevicePresent(); }
     int QueryFormat(const WaveFormat& format) override { return device_->QueryFormat(format); }
@@ -55,6 +56,7 @@ private:
     static void Finished(void* self);
 
     IWaveOut* device_;
+    IApplication* app_;
     std::atomic<bool> finished_{false};
     void (*done_)(void*) = nullptr;
     void* context_ = nullptr;

@@ -200,6 +200,64 @@ TEST_F(EngineTest, LateStepsAreLogged)
               std::string::npos);
 }
 
+// Steps the thread asked for: only a step the main thread held up for a
+// whole frame interval since the asking is late, however long the thread
+// slept before it.
+TEST_F(EngineTest, AStepIsLateByTheTimeSinceTheThreadAskedForIt)
+{
+    MakeStage();
+    TScene* scene = MakeScene("Test", 30);
+    stage->SetNextScene(scene, nullptr);
+    Step();
+    CaptureDebugLog log;
+    struct Case {
+        uint32_t sleep, held;  // ms slept before asking, ms until the step ran
+        bool late;
+    };
+    for (Case c : {Case{200, 5, false}, Case{0, 32, false}, Case{10, 33, true}}) {
+        Advance(c.sleep);
+        StepAskedTime = static_cast<int32_t>(platform.clock.now);
+        Advance(c.held);
+        log.text.clear();
+        Step();
+        EXPECT_EQ(log.text.find("Animate Stage called at " + std::to_string(platform.clock.now) + " (" +
+                                std::to_string(c.held) + ")\n") != std::string::npos,
+                  c.late)
+            << c.sleep << " + " << c.held;
+    }
+    StepAskedTime = 0;
+}
+
+// What each step tells the thread about the next: the step thread sleeps
+// until then, so a frame, a switch or a redraw it names late never runs on
+// time.
+TEST_F(EngineTest, EachStepNamesTheTickTheNextOneHasWorkAt)
+{
+    MakeStage();
+    const int32_t start = static_cast<int32_t>(platform.clock.now);
+    Step();  // before activation: nothing is due
+    EXPECT_EQ(NextStepTime, start + kIdleStepIntervalMs);
+
+    TScene* scene = MakeScene("Test", 30);
+    stage->SetNextScene(scene, nullptr);
+    EXPECT_EQ(stage->NextStepDue(start), start);  // the switch waits for a step
+    Step();
+    EXPECT_EQ(NextStepTime, start + 33);  // the scene's first frame
+
+    Advance(20);
+    stage->AddUpdateArea(TRect{0, 0, 10, 10});
+    EXPECT_EQ(stage->NextStepDue(start + 20), start + 20);  // a redraw is due at once
+    Step();
+    EXPECT_EQ(NextStepTime, start + 33);
+
+    Advance(13 + 5 * 33);  // six frames due: three run, three left behind
+    Step();
+    EXPECT_EQ(NextStepTime, start + 4 * 33);
+    Step();
+    Step();
+    EXPECT_EQ(NextStepTime, start + 7 * 33);
+}
+
 int gPrepared = 0;
 int gStarted = 0;
 void CountPrepare(TScene*, bool) { ++gPrepared; }

@@ -269,6 +269,32 @@ TEST_F(SoundMgrTest, WithoutADeviceASoundEndsByTheClock)
               "MyWaveOutClose 0x1\n");
 }
 
+// The step thread sleeps until PollSound has work: the end of a sound
+// played without a device is due by the clock, a device's report at once.
+TEST_F(SoundMgrTest, PollingIsDueAtASilentSoundsEndOrOnceTheDeviceReports)
+{
+    int32_t due = 0;
+    for (bool device : {false, true}) {
+        SCOPED_TRACE(device ? "device" : "no device");
+        MakeManager(device);
+        mgr->RegisterSound("Splash.wav", false);  // 300 ms
+        const int32_t now = static_cast<int32_t>(platform.clock.now);
+        EXPECT_FALSE(mgr->NextDue(now, &due));
+        ASSERT_TRUE(mgr->PlaySoundByName(sceneA, &frog, "Splash.wav", 5, RecordCompletion));
+        EXPECT_EQ(mgr->NextDue(now, &due), !device);
+        if (!device) {
+            EXPECT_EQ(due, now + 300);
+        } else {
+            platform.waveOut.FinishPlaying();
+            ASSERT_TRUE(mgr->NextDue(now + 7, &due));
+            EXPECT_EQ(due, now + 7);
+        }
+        platform.clock.Advance(300);
+        mgr->PollSound();
+        EXPECT_FALSE(mgr->NextDue(now + 300, &due));
+    }
+}
+
 TEST_F(SoundMgrTest, TraceOfASoundCutOffOnTheDevice)
 {
     mgr->RegisterSound("Click.wav", false);
