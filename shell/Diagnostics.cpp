@@ -1,6 +1,7 @@
 #include "shell/Diagnostics.h"
 
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,23 +167,36 @@ void SampleMemoryOncePerTick()
 
 }  // namespace
 
+namespace {
+// Each block carries its size in front, kept to the C heap's alignment, so
+// that freeing it tells how much is no longer in use.
+constexpr size_t kBlockHeader = alignof(std::max_align_t);
+}  // namespace
+
 void* TrackedAlloc(size_t size, const char* tag)
 {
-    void* block = std::malloc(size ? size : 1);
+    auto* block = static_cast<unsigned char*>(std::malloc(size + kBlockHeader));
     // The 32-bit counter wraps (through unsigned arithmetic) instead of overflowing.
     if (block) {
         gStats.bytesAllocated =
             static_cast<int32_t>(static_cast<uint32_t>(gStats.bytesAllocated) + static_cast<uint32_t>(size));
+        gStats.bytesInUse += static_cast<int64_t>(size);
+        std::memcpy(block, &size, sizeof size);
     }
     SampleMemoryOncePerTick();
     if (!block) FatalError("Unable to allocate memory for ", tag);
-    return block;
+    return block + kBlockHeader;
 }
 
 void TrackedFree(void* block)
 {
     SampleMemoryOncePerTick();
-    std::free(block);
+    if (!block) return;
+    unsigned char* start = static_cast<unsigned char*>(block) - kBlockHeader;
+    size_t size = 0;
+    std::memcpy(&size, start, sizeof size);
+    gStats.bytesInUse -= static_cast<int64_t>(size);
+    std::free(start);
 }
 
 void HideTaskbar() {}

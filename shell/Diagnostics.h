@@ -35,6 +35,7 @@ struct MemoryStatistics {
     int32_t lowestLoad = -1;         // -1 until sampled
     uint32_t highestLoad = 0;
     int32_t bytesAllocated = 0;      // never decreases
+    int64_t bytesInUse = 0;          // allocated and not yet freed
 };
 const MemoryStatistics& MemoryStats();
 // Reads the machine's memory status and updates the statistics; the report

@@ -45,14 +45,23 @@ TEST(Diagnostics, MemorySamplingTracksExtremes)
     EXPECT_GE(s.highestAvailable, s.currentAvailable);
 }
 
-TEST(Diagnostics, TrackedAllocCountsBytes)
+// The report's counter only grows; what is in use comes back down when the
+// blocks are freed, in any order.
+TEST(Diagnostics, TrackedAllocCountsBytesAndWhatIsInUse)
 {
     int32_t before = MemoryStats().bytesAllocated;
+    int64_t inUse = MemoryStats().bytesInUse;
     void* block = TrackedAlloc(1234, "test");
     ASSERT_NE(block, nullptr);
-    EXPECT_EQ(MemoryStats().bytesAllocated, before + 1234);
+    void* other = TrackedAlloc(10, "test");
+    EXPECT_EQ(MemoryStats().bytesAllocated, before + 1244);
+    EXPECT_EQ(MemoryStats().bytesInUse, inUse + 1244);
     TrackedFree(block);
-    EXPECT_EQ(MemoryStats().bytesAllocated, before + 1234);
+    EXPECT_EQ(MemoryStats().bytesAllocated, before + 1244);
+    EXPECT_EQ(MemoryStats().bytesInUse, inUse + 10);
+    TrackedFree(other);
+    TrackedFree(nullptr);
+    EXPECT_EQ(MemoryStats().bytesInUse, inUse);
 }
 
 std::vector<MemoryStatus> gStatuses;
