@@ -61,10 +61,18 @@ void HeadlessGame::Guard(Action action)
     } catch (const FatalStop& stop) {
         fatal = stop.what();
     }
+    RecordingWaveOut& device = platform.waveOut;
+    if (!device.playing) {
+        soundEnd_ = 0;
+    } else if (!device.plays.empty()) {
+        const RecordedPlay& play = device.plays.back();
+        const uint32_t rate = play.format.avgBytesPerSec > 0 ? play.format.avgBytesPerSec : 1;
+        soundEnd_ = platform.clock.now + static_cast<uint32_t>(uint64_t{play.data.size()} * 1000 / rate);
+    }
     // What the test twins keep of every copy and every sound would grow
     // without end over a long game; nothing here reads it.
     platform.app.window.copies.clear();
-    platform.waveOut.plays.clear();
+    device.plays.clear();
 }
 
 void HeadlessGame::Step(uint32_t tick)
@@ -78,6 +86,7 @@ bool HeadlessGame::SoundDone(uint32_t tick)
     platform.clock.now = tick;
     const bool playing = platform.waveOut.playing;
     platform.waveOut.FinishPlaying();
+    soundEnd_ = 0;
     return playing;
 }
 

@@ -42,11 +42,16 @@ public:
     // FNV-1a (64 bits) over the stage's pixels, each as three bytes R, G, B.
     uint64_t StageHash() const;
 
+    // When the sound the device plays will have played to its end, as its
+    // bytes and rate say; 0 when it plays nothing.
+    uint32_t SoundEndsAt() const { return soundEnd_; }
+
     HeadlessPlatform platform;
     std::string fatal;  // the message of the fatal error that ended the game
 
 private:
     RecordingHeader header_;
+    uint32_t soundEnd_ = 0;
     template <typename Action>
     void Guard(Action action);
 };
