@@ -16,34 +16,8 @@ command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 1; }
 source "$here/../idle/xvfb.sh"
 
 start_xvfb "$screen"
-work=$(mktemp -d)
-log="$work/debug.log"
-SDL_AUDIODRIVER=dummy LILYFLING_TRACK_HOST=127.0.0.1 LILYFLING_LOG="$log" "$game" >"$work/game.out" 2>&1 &
-game_pid=$!
-CHILDREN+=("$game_pid")
-
-alive() {
-    kill -0 "$game_pid" 2>/dev/null || { echo "the game ended:" >&2; cat "$work/game.out" >&2; exit 1; }
-    if xwininfo -root -children | grep -q '"Offical Application Error"'; then
-        echo "the game stopped at a fatal error, so the figures mean nothing:" >&2
-        cat "$work/game.out" >&2
-        exit 1
-    fi
-}
-started() {  # how many times the scene has started
-    local n
-    n=$(grep -c "Start of Scene $1:" "$log" 2>/dev/null || true)
-    echo "${n:-0}"
-}
-wait_for_scene() {  # wait_for_scene <name> <count>
-    for _ in $(seq 300); do
-        [ "$(started "$1")" -ge "$2" ] && return 0
-        alive
-        sleep 0.1
-    done
-    echo "the $1 scene did not start" >&2
-    exit 1
-}
+source "$here/../idle/game.sh"
+start_game "$game"
 
 # The stage (800 x 600 on a screen that holds it) is enlarged by the largest
 # whole factor that fits, up to 4, and centred on the screen; the end

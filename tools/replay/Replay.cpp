@@ -26,7 +26,33 @@ std::string Text(const char* format, ...)
     return buffer;
 }
 
+// A step's frames run at the step's tick; each is late by the time since
+// it was due. The recorded ticks are the real game's, so this is how late
+// the frames ran on the machine that recorded the game.
+void StepNotingLateness(HeadlessGame& game, uint32_t tick, std::vector<int32_t>* lateness)
+{
+    TStage* stage = EngineStage();
+    TScene* scene = stage && stage->SceneCount > 0 && !stage->PendingScene ? stage->CurrentScene : nullptr;
+    const int32_t due = scene ? scene->NextFrameDue() : 0;
+    const int32_t before = scene ? scene->FramesRun : 0;
+    game.Step(tick);
+    if (!scene || EngineStage() != stage || stage->CurrentScene != scene) return;
+    for (int32_t f = 0; f < scene->FramesRun - before; ++f)
+        lateness->push_back(TickDiff(static_cast<int32_t>(tick), due + f * scene->FrameInterval));
+}
+
 }  // namespace
+
+std::string LatenessLine(std::vector<int32_t> lateness)
+{
+    if (lateness.empty()) return "frame lateness: no frames ran";
+    std::sort(lateness.begin(), lateness.end());
+    const auto at = [&lateness](double share) {
+        return lateness[std::min(lateness.size() - 1, static_cast<size_t>(share * static_cast<double>(lateness.size())))];
+    };
+    return Text("frame lateness over %zu frames: median %d ms, 99th %d ms, 99.9th %d ms, max %d ms", lateness.size(),
+                at(0.5), at(0.99), at(0.999), lateness.back());
+}
 
 ReplayOutcome RunReplay(const Recording& recording, const ReplayOptions& options)
 {
@@ -68,7 +94,10 @@ ReplayOutcome RunReplay(const Recording& recording, const ReplayOptions& options
             framesUpTo(tick);
             switch (e.kind) {
             case RecordKind::Step:
-                game.Step(tick);
+                if (options.lateness)
+                    StepNotingLateness(game, tick, &outcome.lateness);
+                else
+                    game.Step(tick);
                 break;
             case RecordKind::Done:
                 if (!game.SoundDone(tick))

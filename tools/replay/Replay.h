@@ -13,13 +13,20 @@ struct ReplayOptions {
     // When set, a PNG of the stage every `frameEveryMs` of game time.
     std::string framesDir;
     uint32_t frameEveryMs = 100;
+    // Note how late each scene frame ran after its due tick.
+    bool lateness = false;
 };
 
 struct ReplayOutcome {
     std::vector<std::string> lines;     // the outcome, as lily_replay prints it
     std::vector<std::string> warnings;  // places where the replay and the recording part ways
     std::string error;                  // a frame that could not be written
+    std::vector<int32_t> lateness;      // ms after its due tick, one per scene frame run
 };
+
+// "frame lateness over N frames: median A ms, 99th B, 99.9th C, max D" (or
+// that there were none).
+std::string LatenessLine(std::vector<int32_t> lateness);
 
 class GameWatch;
 class HeadlessGame;

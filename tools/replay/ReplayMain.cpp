@@ -11,7 +11,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lily_replay FILE [--until MS] [--frames DIR [--frame-every MS]] [--check EXPECTED]\n";
+    "usage: lily_replay FILE [--until MS] [--frames DIR [--frame-every MS]] [--check EXPECTED] [--lateness]\n";
 
 constexpr const char* kHelp =
     "Plays a game recorded with LILYFLING_RECORD=FILE again on the headless platform and\n"
@@ -33,6 +33,9 @@ constexpr const char* kHelp =
     "                        (default 100) of game time\n"
     "  --check EXPECTED      compare the outcome with the file EXPECTED; on the first\n"
     "                        difference print it and exit with 1\n"
+    "  --lateness            also print how late the scene frames ran after their due ticks\n"
+    "                        on the machine that recorded the game (median, 99th, 99.9th\n"
+    "                        percentile, maximum)\n"
     "Exit codes: 0 done (and as expected), 1 different from EXPECTED, 2 bad arguments or an\n"
     "unreadable recording.\n";
 
@@ -83,6 +86,8 @@ int main(int argc, char** argv)
             else
                 expectedPath = argv[i + 1];
             ++i;
+        } else if (arg == "--lateness") {
+            options.lateness = true;
         } else if (arg.size() > 1 && arg[0] == '-') {
             return BadArguments("unknown option " + arg);
         } else if (file) {
@@ -116,6 +121,7 @@ int main(int argc, char** argv)
     }
     const ReplayOutcome outcome = RunReplay(recording, options);
     for (const std::string& line : outcome.lines) std::printf("%s\n", line.c_str());
+    if (options.lateness) std::printf("%s\n", LatenessLine(outcome.lateness).c_str());
     std::fflush(stdout);
     for (const std::string& warning : outcome.warnings) std::fprintf(stderr, "lily_replay: %s\n", warning.c_str());
     if (!outcome.error.empty()) {

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Every figure the game is held to, in one table:
+#   - time from exec to the first frame on the window (bench/startup/startup.sh);
+#   - the game's CPU share of one core on the title page, in play and on the
+#     end screen, 60 s each, in one run of the real game under a private Xvfb
+#     with SDL's dummy audio driver, driven by xdotool, and its peak RSS;
+#   - the cost of a Game scene step (bench/play/bench_play_step);
+#   - how late the scene frames of that run ran after their due ticks: the
+#     run records itself (LILYFLING_RECORD) and lily_replay --lateness reads
+#     the ticks its steps ran at.
+# usage: bash bench/run.sh in a build folder (CMake puts a copy there), or
+#        bash <source>/bench/run.sh BUILD_FOLDER. SECONDS_EACH=60 by default.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(cd "${1:-.}" && pwd)
+seconds=${SECONDS_EACH:-60}
+game=$build/lilyfling
+for program in lilyfling bench/startup/lily_first_frame bench/play/bench_play_step tools/replay/lily_replay; do
+    [ -x "$build/$program" ] || {
+        echo "no $build/$program: build the lilyfling, lily_first_frame, bench_play_step and lily_replay targets" >&2
+        exit 1
+    }
+done
+command -v xdotool >/dev/null || { echo "xdotool is needed" >&2; exit 1; }
+work=$(mktemp -d)
+
+echo "exec to first frame (5 runs) ..." >&2
+bash "$here/startup/startup.sh" "$build" 5 >"$work/startup.txt"
+first_frame=$(awk '$1 == "first-frame" { print $2 }' "$work/startup.txt")
+
+echo "Game scene step cost (300 s of game time) ..." >&2
+"$build/bench/play/bench_play_step" 300 1 >"$work/step.txt"
+step_median=$(awk '$1 == "median" { print $2 }' "$work/step.txt")
+step_p999=$(awk '$1 == "99.9th" { print $2 }' "$work/step.txt")
+
+echo "title page, play and end screen, $seconds s each ..." >&2
+source "$here/idle/xvfb.sh"
+start_xvfb 1024x768x24
+source "$here/idle/game.sh"
+recording="$work/game.rec.gz"
+start_game "$game" LILYFLING_RECORD="$recording"
+
+# cpu_share <seconds> [action]: CPU seconds per wall second over the time,
+# running the action (a shell function) until it is up.
+cpu_share() {
+    local before start end
+    alive
+    before=$(cpu_ticks "$game_pid")
+    start=$(date +%s.%N)
+    end=$(awk -v s="$start" -v d="$1" 'BEGIN { printf "%.3f", s + d }')
+    while awk -v e="$end" -v n="$(date +%s.%N)" 'BEGIN { exit !(n < e) }'; do
+        if [ -n "${2:-}" ]; then "$2"; else sleep 1; fi
+        alive
+    done
+    per_wall_second $(($(cpu_ticks "$game_pid") - before)) \
+        "$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')"
+}
+# The stage is centred on the screen; the end screen's play button is at
+# (409, 453) on it.
+games=1
+play_on() {
+    if [ "$(started Exit)" -ge "$games" ]; then
+        xdotool mousemove $((112 + 409)) $((84 + 453)) click 1
+        games=$((games + 1))
+        wait_for_scene Game "$games"
+    fi
+    # A throw when a frog is ready, the sign away when it shows; otherwise
+    # the key does nothing.
+    sleep "0.$((RANDOM % 9 + 1))"
+    xdotool key space
+    sleep 1.5
+}
+
+wait_for_scene Intro 1
+xdotool key Return
+wait_for_scene Game 1
+sleep 1
+title_cpu=$(cpu_share "$seconds")
+xdotool key space
+play_cpu=$(cpu_share "$seconds" play_on)
+xdotool key Escape
+wait_for_scene Exit "$games"
+sleep 1
+end_cpu=$(cpu_share "$seconds")
+peak_rss=$(awk '$1 == "VmHWM:" { printf "%.1f", $2 / 1024 }' "/proc/$game_pid/status")
+xdotool key Escape
+for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+wait "$game_pid" 2>/dev/null || true
+lateness=$("$build/tools/replay/lily_replay" --lateness "$recording" 2>/dev/null | grep '^frame lateness') || {
+    echo "the run's recording did not replay" >&2
+    exit 1
+}
+read -r frames median p99 p999 worst < <(echo "$lateness" |
+    sed -E 's/.* over ([0-9]+) frames: median ([-0-9]+) ms, 99th ([-0-9]+) ms, 99.9th ([-0-9]+) ms, max ([-0-9]+) ms/\1 \2 \3 \4 \5/')
+rm -rf "$work"
+
+percent() { awk -v v="$1" 'BEGIN { printf "%.2f %%", v * 100 }'; }
+echo
+echo "Lilyfling benchmark, $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), Xvfb 1024x768x24"
+printf '| %-44s | %-22s | %-10s |\n' "Figure" "Measured" "Target"
+printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..24})" "$(printf -- '-%.0s' {1..12})"
+row() { printf '| %-44s | %-22s | %-10s |\n' "$1" "$2" "$3"; }
+row "exec to first frame (median of 5)" "$first_frame ms" "< 100 ms"
+row "CPU of one core, title page ($seconds s)" "$(percent "$title_cpu")" "< 1 %"
+row "CPU of one core, in play ($seconds s)" "$(percent "$play_cpu")" "< 5 %"
+row "CPU of one core, end screen ($seconds s)" "$(percent "$end_cpu")" "< 1 %"
+row "peak RSS" "$peak_rss MB" "< 40 MB"
+row "Game scene step, median" "$step_median us" ""
+row "Game scene step, 99.9th percentile" "$step_p999 us" ""
+row "frame lateness, median ($frames frames)" "$median ms" ""
+row "frame lateness, 99th percentile" "$p99 ms" ""
+row "frame lateness, 99.9th percentile" "$p999 ms" "< 2 ms"
+row "frame lateness, maximum" "$worst ms" ""
