@@ -27,7 +27,8 @@
 //     alligator's jaws, taken by a bird) within kFateWithinMs, and its icon
 //     agrees at once: 25 or 100 on the target, lost otherwise;
 //   - the score is the sum of the icons' points over the game's rounds;
-//   - the update areas waiting never pass their limit;
+//   - the update areas waiting between steps stay within their limit (within
+//     a step the engine's own check makes one too many a fatal error);
 //   - no sprite of the current scene gains sequences or sequence steps after
 //     the run's first game, its queue stays within bounds and no timer is
 //     set further ahead than kTimerAheadMs or left unfired past its time;
@@ -440,7 +441,6 @@ std::string Run::Check()
     if (!stage) return Broke("no stage");
     if (stage->UpdateAreaCount > kMaxUpdateAreas)
         return Broke(std::to_string(stage->UpdateAreaCount) + " update areas wait, more than their limit");
-    figures_.maxUpdateAreas = std::max(figures_.maxUpdateAreas, stage->UpdateAreaCount);
     TScene* scene = stage->CurrentScene;
     if (!scene) return "";
     if (static_cast<int32_t>(Now() - lastAction_) > static_cast<int32_t>(kStallMs))

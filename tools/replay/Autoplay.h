@@ -31,7 +31,6 @@ struct AutoplayFigures {
     uint64_t aboutVisits = 0;
     uint64_t crewVisits = 0;
     uint64_t registrations = 0;
-    int maxUpdateAreas = 0;     // the most update areas waiting at once
     int64_t allocatedAfterFirstGame = -1;  // bytes the engine holds (TrackedAlloc)
     int64_t allocatedAtEnd = -1;
     long rssAfterFirstGameKb = -1;

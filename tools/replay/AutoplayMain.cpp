@@ -83,7 +83,6 @@ int main(int argc, char** argv)
     std::printf("  hidden figure called %llu times, About %llu, crew page %llu, registrations %llu\n",
                 static_cast<unsigned long long>(f.figureCalls), static_cast<unsigned long long>(f.aboutVisits),
                 static_cast<unsigned long long>(f.crewVisits), static_cast<unsigned long long>(f.registrations));
-    std::printf("  most update areas waiting at once: %d\n", f.maxUpdateAreas);
     std::printf("  engine's allocations in use: %lld bytes after the first game, %lld at the end\n",
                 static_cast<long long>(f.allocatedAfterFirstGame), static_cast<long long>(f.allocatedAtEnd));
     std::printf("  resident set: %ld kB after the first game, %ld kB at the end, %ld kB at most\n",
