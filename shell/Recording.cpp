@@ -25,7 +25,15 @@ bool SameWord(const Span& word, const char* text)
     return word.size == std::strlen(text) && std::memcmp(word.text, text, word.size) == 0;
 }
 
-std::string Quoted(const Span& word) { return "'" + std::string(word.text, word.size) + "'"; }
+std::string Quoted(const Span& word)
+{
+    std::string quoted;
+    quoted.reserve(word.size + 2);
+    quoted += '\'';
+    quoted.append(word.text, word.size);
+    quoted += '\'';
+    return quoted;
+}
 
 // What each event takes after its milliseconds.
 struct EventShape {
