@@ -6,7 +6,7 @@
 #include "shell/Diagnostics.h"
 
 int32_t LastStepTime = 0;
-int32_t NextStepTime = 0;
+int32_t NextStepDueTime = 0;
 int32_t StepAskedTime = 0;
 
 namespace {
@@ -42,7 +42,7 @@ void TMyThread::Execute()
         // step finds nothing to do: sleep until the next one is due, or until
         // input or the end of a sound wakes the thread.
         StepAskedTime = static_cast<int32_t>(app->WaitForStep(due));
-        NextStepTime = 0;
+        NextStepDueTime = 0;
         if (!app->Synchronize(step_)) break;
         // The tick the step ran at: the game's clock holds still within a
         // step (shell/app/RealTime.h). The next step comes a tick later at
@@ -50,7 +50,7 @@ void TMyThread::Execute()
         lastTick = clock->TickCount();
         // A step that said nothing (no stage yet, or a fatal error) has no work
         // coming either.
-        int32_t wanted = NextStepTime != 0 ? static_cast<int32_t>(NextStepTime - lastTick) : kLongestStepSleepMs;
+        int32_t wanted = NextStepDueTime != 0 ? static_cast<int32_t>(NextStepDueTime - lastTick) : kLongestStepSleepMs;
         due = lastTick + static_cast<uint32_t>(std::clamp<int32_t>(wanted, 1, kLongestStepSleepMs));
     }
 }

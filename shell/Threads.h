@@ -37,7 +37,7 @@ extern int32_t LastStepTime;
 
 // Written by each step: the tick by which the next step has something to do
 // (the step thread sleeps until then unless input or a sound's end wakes it).
-extern int32_t NextStepTime;
+extern int32_t NextStepDueTime;
 // Written by the step thread before it asks for a step: the tick it asked
 // at, 0 when steps are not asked for by the thread (tests call them). A step
 // late by a whole frame interval is one the main thread held up that long.

@@ -145,7 +145,7 @@ void AnimateStage()
         DebugLog("Animate Stage called at %d (%d)\n", now, TickDiff(now, since));
     LastStepTime = now;
     stage->Animate();
-    NextStepTime = stage->NextStepDue(TickDeadline(0));
+    NextStepDueTime = stage->NextStepDue(TickDeadline(0));
 }
 
 void SetStepStartHook(void (*hook)()) { gStepStartHook = hook; }

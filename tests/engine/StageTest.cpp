@@ -236,26 +236,26 @@ TEST_F(EngineTest, EachStepNamesTheTickTheNextOneHasWorkAt)
     MakeStage();
     const int32_t start = static_cast<int32_t>(platform.clock.now);
     Step();  // before activation: nothing is due
-    EXPECT_EQ(NextStepTime, start + kIdleStepIntervalMs);
+    EXPECT_EQ(NextStepDueTime, start + kIdleStepIntervalMs);
 
     TScene* scene = MakeScene("Test", 30);
     stage->SetNextScene(scene, nullptr);
     EXPECT_EQ(stage->NextStepDue(start), start);  // the switch waits for a step
     Step();
-    EXPECT_EQ(NextStepTime, start + 33);  // the scene's first frame
+    EXPECT_EQ(NextStepDueTime, start + 33);  // the scene's first frame
 
     Advance(20);
     stage->AddUpdateArea(TRect{0, 0, 10, 10});
     EXPECT_EQ(stage->NextStepDue(start + 20), start + 20);  // a redraw is due at once
     Step();
-    EXPECT_EQ(NextStepTime, start + 33);
+    EXPECT_EQ(NextStepDueTime, start + 33);
 
     Advance(13 + 5 * 33);  // six frames due: three run, three left behind
     Step();
-    EXPECT_EQ(NextStepTime, start + 4 * 33);
+    EXPECT_EQ(NextStepDueTime, start + 4 * 33);
     Step();
     Step();
-    EXPECT_EQ(NextStepTime, start + 7 * 33);
+    EXPECT_EQ(NextStepDueTime, start + 7 * 33);
 }
 
 int gPrepared = 0;

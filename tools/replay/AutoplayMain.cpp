@@ -58,7 +58,8 @@ int main(int argc, char** argv)
         }
         if (i + 1 >= argc) return BadArguments(arg + " needs a value");
         double value = 0;
-        if (!ParseNumber(argv[++i], &value)) return BadArguments(arg + " takes a positive number, not '" + argv[i] + "'");
+        if (!ParseNumber(argv[++i], &value))
+            return BadArguments(arg + " takes a positive number, not '" + argv[i] + "'");
         if (arg == "--hours")
             options.gameMs = static_cast<uint64_t>(value * 3600000.0);
         else if (arg == "--minutes")

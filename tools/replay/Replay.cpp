@@ -48,7 +48,8 @@ std::string LatenessLine(std::vector<int32_t> lateness)
     if (lateness.empty()) return "frame lateness: no frames ran";
     std::sort(lateness.begin(), lateness.end());
     const auto at = [&lateness](double share) {
-        return lateness[std::min(lateness.size() - 1, static_cast<size_t>(share * static_cast<double>(lateness.size())))];
+        const size_t index = static_cast<size_t>(share * static_cast<double>(lateness.size()));
+        return lateness[std::min(lateness.size() - 1, index)];
     };
     return Text("frame lateness over %zu frames: median %d ms, 99th %d ms, 99.9th %d ms, max %d ms", lateness.size(),
                 at(0.5), at(0.99), at(0.999), lateness.back());
