@@ -1,6 +1,12 @@
 #include "platform/sdl/SdlApplication.h"
 
+#include <SDL_syswm.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 
 // The message loop, and how a worker's Synchronize reaches it.
 //
@@ -8,7 +14,10 @@
 // wake it through the X server (an SDL user event costs a round trip), and the
 // game asks for a step about a thousand times a second. Instead the loop
 // sleeps on a semaphore of its own, which a worker posts, and pumps SDL's
-// events whenever a few milliseconds have passed.
+// events whenever a few milliseconds have passed. On X with no controller
+// attached it need not look that often: it sleeps in poll() on the X
+// connection and an eventfd that a worker writes with its post, and wakes
+// when either has something.
 //
 // A worker puts its request (on its own stack) at the end of the pending
 // list, posts the loop's semaphore and waits on its own thread's semaphore.
@@ -21,6 +30,9 @@
 namespace {
 // How long input may wait in the X connection while nothing else happens.
 constexpr uint32_t kPumpIntervalMs = 4;
+// The longest sleep in poll(): SDL looks for controllers plugged in when it
+// pumps, and steps wake the loop far more often than this anyway.
+constexpr int kLongestPollMs = 250;
 }  // namespace
 
 struct SdlApplication::SyncRequest {
@@ -33,6 +45,16 @@ struct SdlApplication::SyncRequest {
 struct SdlApplication::SyncState {
     SDL_mutex* mutex = nullptr;
     SDL_sem* wake = nullptr;  // posted whenever the loop has something to do
+    int wakeFd = -1;          // written with each post, for the loop's poll()
+
+    void Wake()
+    {
+        SDL_SemPost(wake);
+        const uint64_t one = 1;
+        if (wakeFd >= 0 && write(wakeFd, &one, sizeof one) < 0) {
+            // Full (never, at 2^64 - 1) or closed: the semaphore still holds the post.
+        }
+    }
     bool closed = false;
     SyncRequest* first = nullptr;
     SyncRequest** last = &first;
@@ -76,6 +98,7 @@ bool SdlApplication::Start(std::string* error)
     sync_ = new SyncState;
     sync_->mutex = SDL_CreateMutex();
     sync_->wake = SDL_CreateSemaphore(0);
+    sync_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     stepWake_ = SDL_CreateSemaphore(0);
     if (!sync_->mutex || !sync_->wake || !stepWake_) {
         *error = std::string("Could not create the thread hand-off: ") + SDL_GetError();
@@ -161,17 +184,54 @@ void SdlApplication::Run()
             controllers_.Start();
         }
         if (ranRequest || terminated_.load()) continue;
+        if (SleepUntilInput()) {
+            nextPump = SDL_GetTicks();
+            continue;
+        }
         int32_t wait = static_cast<int32_t>(nextPump - SDL_GetTicks());
         if (wait > 0) SDL_SemWaitTimeout(sync_->wake, static_cast<uint32_t>(wait));
     }
     CloseSync();
 }
 
+int SdlApplication::InputFd()
+{
+    if (inputFd_ == kInputFdUnknown && window_ && window_->Handle()) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        inputFd_ = SDL_GetWindowWMInfo(window_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11
+                       ? XConnectionNumber(info.info.x11.display)
+                       : -1;
+    }
+    return inputFd_;
+}
+
+bool SdlApplication::SleepUntilInput()
+{
+    // A controller's buttons and sticks are read only when SDL pumps.
+    const int xfd = InputFd();
+    if (xfd < 0 || sync_->wakeFd < 0 || SDL_NumJoysticks() > 0) return false;
+    // What Xlib has already read off the connection would not wake poll().
+    SDL_PumpEvents();
+    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
+    pollfd fds[2] = {{xfd, POLLIN, 0}, {sync_->wakeFd, POLLIN, 0}};
+    if (poll(fds, 2, kLongestPollMs) < 0 && errno != EINTR) return false;
+    uint64_t posts = 0;
+    if (read(sync_->wakeFd, &posts, sizeof posts) < 0) {
+        // Nothing written since the last read: the X connection woke us.
+    }
+    // The posts that came with the writes are taken here; the requests
+    // themselves wait in the list for the next round.
+    while (SDL_SemTryWait(sync_->wake) == 0) {
+    }
+    return true;
+}
+
 void SdlApplication::Terminate()
 {
     terminated_.store(true);
     CloseSync();
-    if (sync_ && sync_->wake) SDL_SemPost(sync_->wake);
+    if (sync_ && sync_->wake) sync_->Wake();
 }
 
 void SdlApplication::Dispatch(const SDL_Event& event)
@@ -235,7 +295,7 @@ bool SdlApplication::Synchronize(void (*fn)())
     }
     sync_->Append(&request);
     SDL_UnlockMutex(sync_->mutex);
-    SDL_SemPost(sync_->wake);
+    sync_->Wake();
     SDL_SemWait(done);
     return request.ran;
 }

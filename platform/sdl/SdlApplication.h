@@ -52,6 +52,11 @@ private:
     struct SyncState;
     void Dispatch(const SDL_Event& event);
     bool RunOneRequest();
+    // The X connection's descriptor once the window is up; -1 elsewhere.
+    int InputFd();
+    // Sleeps until the X connection or a worker has something; false (and
+    // no sleep) when the loop must pump on a timer instead.
+    bool SleepUntilInput();
     void CloseSync();
     // The part of the display a window of the starting mode may cover.
     PixelSize DisplayArea() const;
@@ -69,4 +74,6 @@ private:
     SyncState* sync_ = nullptr;
     // The step thread sleeps on it; like sync_, it outlives this object.
     SDL_sem* stepWake_ = nullptr;
+    static constexpr int kInputFdUnknown = -2;
+    int inputFd_ = kInputFdUnknown;
 };
