@@ -4,8 +4,8 @@
 
 #include "casts/GraphicCast.h"
 #include "resources/PackedResources.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
 
 TCastMgr::TCastMgr(TStage* stage) : Stage(stage)
 {

@@ -5,8 +5,8 @@
 
 #include "casts/CastMgr.h"
 #include "resources/PackedResources.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
 #include "stage/Stage.h"
 
 namespace {

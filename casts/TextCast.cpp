@@ -1,7 +1,7 @@
 #include "casts/TextCast.h"
 
 #include "graphics/Fonts.h"
-#include "shell/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "stage/Stage.h"
 
 TTextCast::TTextCast(TStage* stage, const char* name, int32_t width, int32_t height, MaskMode mode)

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "platform/Stream.h"
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 BitmapInfo* SharedBitmapHeader = nullptr;
 uint8_t MaskWhite = 255;

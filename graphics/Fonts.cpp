@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 TFontTable FontTable;
 

@@ -6,8 +6,8 @@
 #include "platform/Resources.h"
 #include "resources/RecordTable.h"
 #include "resources/SaveCasts.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
 
 TPackedResources* ThePackedResources = nullptr;
 int32_t OriginalBitmapMemory = 0;

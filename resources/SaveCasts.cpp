@@ -4,8 +4,8 @@
 
 #include "resources/PackedResources.h"
 #include "resources/RecordTable.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "scenes/Game.h"
-#include "shell/Random.h"
+#include "base/Random.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpriteGroup.h"
 #include "stage/Scene.h"

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "scenes/Game.h"
-#include "shell/Layout.h"
+#include "stage/Layout.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpriteGroup.h"
 #include "stage/Scene.h"

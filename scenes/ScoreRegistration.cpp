@@ -5,8 +5,8 @@
 
 #include "scenes/Scenes.h"
 #include "score/ScoreCheck.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
 #include "web/OpenUrl.h"
 #include "web/Settings.h"
 

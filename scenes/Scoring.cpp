@@ -5,7 +5,7 @@
 
 #include "casts/TextCast.h"
 #include "scenes/Game.h"
-#include "shell/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpriteGroup.h"
 #include "stage/Scene.h"

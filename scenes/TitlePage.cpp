@@ -6,8 +6,8 @@
 #include <cstdlib>
 
 #include "scenes/Game.h"
-#include "shell/Layout.h"
-#include "shell/Random.h"
+#include "stage/Layout.h"
+#include "base/Random.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"

@@ -5,8 +5,8 @@
 
 #include "platform/Resources.h"
 #include "resources/PackedResources.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "sound/SoundMgr.h"
 
 #include "graphics/Geometry.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
 #include "sprites/Sprite.h"
 #include "stage/Stage.h"
 

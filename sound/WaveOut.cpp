@@ -1,6 +1,6 @@
 #include "sound/WaveOut.h"
 
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "sound/SoundMgr.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"

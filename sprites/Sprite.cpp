@@ -3,9 +3,9 @@
 #include "casts/CastMgr.h"
 #include "casts/GraphicCast.h"
 #include "casts/TextCast.h"
-#include "shell/Diagnostics.h"
-#include "shell/Layout.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "stage/Layout.h"
+#include "base/StringHelpers.h"
 #include "stage/Stage.h"
 
 void TGraphicSprite::Init(TStage* stage, const char* name, int x, int y)

@@ -1,8 +1,8 @@
 #include "sprites/SpriteGroup.h"
 
-#include "shell/Diagnostics.h"
-#include "shell/Layout.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "stage/Layout.h"
+#include "base/StringHelpers.h"
 #include "stage/Scene.h"
 
 TSpriteGroup::TSpriteGroup(const char* name, TScene* scene, const char* pattern)

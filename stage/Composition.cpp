@@ -1,5 +1,5 @@
 #include "casts/GraphicCast.h"
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"

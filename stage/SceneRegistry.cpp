@@ -1,6 +1,6 @@
 #include "resources/SaveParms.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"
 

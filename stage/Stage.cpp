@@ -2,9 +2,9 @@
 
 #include "casts/CastMgr.h"
 #include "graphics/Fonts.h"
-#include "shell/Diagnostics.h"
-#include "shell/Random.h"
-#include "shell/Threads.h"
+#include "base/Diagnostics.h"
+#include "base/Random.h"
+#include "base/Threads.h"
 #include "sound/SoundMgr.h"
 #include "stage/Scene.h"
 #include "web/WebTrack.h"

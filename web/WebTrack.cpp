@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "platform/net/NetworkState.h"
-#include "shell/Diagnostics.h"
-#include "shell/Random.h"
+#include "base/Diagnostics.h"
+#include "base/Random.h"
 
 TWebTrack* TheWebTrack = nullptr;
 

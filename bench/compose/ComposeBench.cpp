@@ -7,7 +7,7 @@
 #include "casts/GraphicCast.h"
 #include "platform/headless/Headless.h"
 #include "resources/PackedResources.h"
-#include "shell/Threads.h"
+#include "base/Threads.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"

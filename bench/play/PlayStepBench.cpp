@@ -15,8 +15,8 @@
 
 #include "platform/headless/Headless.h"
 #include "scenes/Game.h"
-#include "shell/Random.h"
-#include "shell/Threads.h"
+#include "base/Random.h"
+#include "base/Threads.h"
 #include "shell/app/Form.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpriteGroup.h"

@@ -4,7 +4,7 @@
 #include <strings.h>
 
 #include "platform/Resources.h"
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 namespace {
 

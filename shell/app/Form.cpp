@@ -5,9 +5,9 @@
 #include <ctime>
 #include <string>
 
-#include "shell/Diagnostics.h"
-#include "shell/Random.h"
-#include "shell/Threads.h"
+#include "base/Diagnostics.h"
+#include "base/Random.h"
+#include "base/Threads.h"
 #include "shell/app/RealTime.h"
 #include "shell/app/Recorder.h"
 #include "stage/Stage.h"

@@ -6,7 +6,7 @@
 #include "casts/GraphicCast.h"
 #include "graphics/DibBitmap.h"
 #include "resources/PackedResources.h"
-#include "shell/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"

@@ -9,7 +9,7 @@
 
 #include "ArtStage.h"
 #include "graphics/Geometry.h"
-#include "shell/Threads.h"
+#include "base/Threads.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"

@@ -13,7 +13,7 @@
 #include "PackerFormats.h"
 #include "platform/headless/Headless.h"
 #include "resources/PackedResources.h"
-#include "shell/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "stage/Stage.h"
 #include "tests/support/Fatal.h"
 

@@ -8,7 +8,7 @@
 #include "platform/Platform.h"
 #include "scenes/FastFacts.h"
 #include "scenes/Scenes.h"
-#include "shell/Random.h"
+#include "base/Random.h"
 #include "shell/app/Form.h"
 #include "score/ScoreCheck.h"
 #include "sprites/Sprite.h"

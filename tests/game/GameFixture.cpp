@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "resources/SaveParms.h"
-#include "shell/Layout.h"
-#include "shell/StringHelpers.h"
-#include "shell/Threads.h"
+#include "stage/Layout.h"
+#include "base/StringHelpers.h"
+#include "base/Threads.h"
 #include "shell/app/Form.h"
 #include "sound/SoundMgr.h"
 #include "stage/Stage.h"

@@ -25,7 +25,7 @@
 
 #include "platform/headless/Headless.h"
 #include "scenes/Game.h"
-#include "shell/Random.h"
+#include "base/Random.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpriteGroup.h"
 #include "stage/Scene.h"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "casts/GraphicCast.h"
-#include "shell/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "shell/app/Form.h"
 #include "sound/SoundMgr.h"
 #include "stage/Stage.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "shell/Layout.h"
+#include "stage/Layout.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 
 #include "platform/headless/Headless.h"
 #include "platform/sdl/Scaling.h"
-#include "shell/Layout.h"
-#include "shell/Threads.h"
+#include "stage/Layout.h"
+#include "base/Threads.h"
 #include "shell/app/Form.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"

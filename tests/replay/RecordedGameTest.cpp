@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "scenes/Game.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
-#include "shell/Threads.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
+#include "base/Threads.h"
 #include "shell/app/RealTime.h"
 #include "shell/app/Recorder.h"
 #include "sprites/Sprite.h"

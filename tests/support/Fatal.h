@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 struct FatalErrorThrown : std::runtime_error {
     using std::runtime_error::runtime_error;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/headless/Headless.h"
-#include "shell/Random.h"
+#include "base/Random.h"
 #include "tests/support/Fatal.h"
 #include "tests/web/TestServer.h"
 

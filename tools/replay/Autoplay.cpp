@@ -11,9 +11,9 @@
 #include <unistd.h>
 
 #include "scenes/Game.h"
-#include "shell/Diagnostics.h"
-#include "shell/StringHelpers.h"
-#include "shell/Threads.h"
+#include "base/Diagnostics.h"
+#include "base/StringHelpers.h"
+#include "base/Threads.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpriteGroup.h"
 #include "stage/Scene.h"

@@ -5,7 +5,7 @@
 
 #include "scenes/Game.h"
 #include "scenes/Scenes.h"
-#include "shell/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "sprites/Sprite.h"
 #include "sprites/SpriteGroup.h"
 #include "stage/Scene.h"

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "shell/Diagnostics.h"
-#include "shell/Layout.h"
-#include "shell/Threads.h"
+#include "base/Diagnostics.h"
+#include "stage/Layout.h"
+#include "base/Threads.h"
 #include "shell/app/Form.h"
 #include "stage/Stage.h"
 #include "web/WebTrack.h"

@@ -16,7 +16,7 @@
 #include "Pages.h"
 #include "Png.h"
 #include "Still.h"
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #ifndef LILY_LAYOUT_DIR
 #define LILY_LAYOUT_DIR "assets/layout"

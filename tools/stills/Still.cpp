@@ -9,7 +9,7 @@
 #include "platform/headless/Headless.h"
 #include "resources/PackedResources.h"
 #include "scenes/Game.h"
-#include "shell/StringHelpers.h"
+#include "base/StringHelpers.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"

@@ -1,9 +1,9 @@
-#include "shell/Threads.h"
+#include "base/Threads.h"
 
 #include <algorithm>
 
 #include "platform/Platform.h"
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 int32_t LastStepTime = 0;
 int32_t NextStepDueTime = 0;

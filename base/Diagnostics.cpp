@@ -1,4 +1,4 @@
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 
 #include <cstdarg>
 #include <cstddef>

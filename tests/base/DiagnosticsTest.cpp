@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "platform/headless/Headless.h"
-#include "shell/Diagnostics.h"
+#include "base/Diagnostics.h"
 #include "tests/support/Fatal.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <set>
 #include <vector>
 
-#include "shell/Random.h"
+#include "base/Random.h"
 
 namespace {
 

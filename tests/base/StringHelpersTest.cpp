@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "shell/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/StringHelpers.h"
+#include "base/StringHelpers.h"
 
 #include <cstdint>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "shell/Layout.h"
+#include "stage/Layout.h"
 
 #include "platform/Platform.h"
 
