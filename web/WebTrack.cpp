@@ -105,6 +105,12 @@ TWebTrack::TWebTrack(const char* host, const char* path, int)
     ReplyBuffer = nullptr;
     State = WebTrackState::Offline;
 
+    // With no host named there is no request: no lookup, no socket, not even
+    // a look at the network.
+    if (!*host) {
+        DebugLog("No host set for the start-up request.  Nothing sent.\n");
+        return;
+    }
     if (!(gInternetCheck ? gInternetCheck() : CheckInternetConnection())) return;
 
     SetSocketErrorProc(&SocketErrorHook);

@@ -240,6 +240,33 @@ TEST_F(WebTrackTest, OfflineSendsNothing)
     EXPECT_EQ(log.text, "");
 }
 
+// With no host named nothing happens at all: not even the look at the
+// network that comes before a lookup.
+int gInternetChecks = 0;
+bool CountedOnline()
+{
+    ++gInternetChecks;
+    return true;
+}
+
+TEST_F(WebTrackTest, NoHostMakesNoRequest)
+{
+    SetInternetCheckForTests(&CountedOnline);
+    for (const char* host : {"", "http://"}) {
+        gInternetChecks = 0;
+        log.text.clear();
+        TWebTrack track(host, kPath);
+        EXPECT_EQ(track.State, WebTrackState::Offline) << host;
+        EXPECT_FALSE(track.Busy()) << host;
+        EXPECT_EQ(track.Request, nullptr) << host;
+        EXPECT_FALSE(track.Socket.Active()) << host;
+        track.Poll();
+        EXPECT_FALSE(track.Socket.Active()) << host;
+        EXPECT_EQ(gInternetChecks, 0) << host;
+        EXPECT_EQ(log.text, "No host set for the start-up request.  Nothing sent.\n") << host;
+    }
+}
+
 // The same host with and without "http://", and the same path with and
 // without its leading '/', make the same request.
 TEST_F(WebTrackTest, HostPrefixAndLeadingSlashDoNotChangeTheRequest)
