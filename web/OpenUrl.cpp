@@ -19,7 +19,8 @@ bool StartEntry(const char* entryPath, void* context)
 
 bool OpenUrl(const char* url)
 {
-    if (!url || !*url) return false;
+    // An address is never an option of the program that opens it.
+    if (!url || !*url || *url == '-') return false;
     const char* argv[] = {"xdg-open", url, nullptr};
     if (StartDetachedProcess(argv)) return true;
     return ForEachWebHandler(&StartEntry, const_cast<char*>(url));
