@@ -1,13 +1,14 @@
 // The score registration: a click on the end screen's flashing button opens
 // the score server's page in the browser, with the score, the round, the
-// game's stamp and the two check values in the address.
+// game's stamp and the two check values in the address; a score server on
+// this machine that does not answer yet is started first.
 #include <cstdio>
 
 #include "scenes/Scenes.h"
 #include "score/ScoreCheck.h"
 #include "base/Diagnostics.h"
 #include "base/StringHelpers.h"
-#include "web/OpenUrl.h"
+#include "web/ScoreServerStarter.h"
 #include "web/Settings.h"
 
 namespace {
@@ -58,5 +59,7 @@ void RegisterScore(TScene*, TGraphicSprite* button)
     char address[kScoreAddressSize];
     BuildScoreAddress(address, sizeof address);
     // Whether a browser came up is the user's to see; every click tries again.
-    OpenUrl(address);
+    // A score server on this machine is started first when none answers,
+    // off the animation, so the end screen keeps moving while it comes up.
+    OpenScorePageSoon(address);
 }

@@ -9,7 +9,7 @@ namespace {
 const std::string kScaleValues = "a whole number from 1 to " + std::to_string(kMaxScale) + ", or auto";
 
 constexpr const char* kUsage =
-    "Usage: lilyfling [--fullscreen | --window] [--scale N | --scale auto] [--help] [--version]";
+    "Usage: lilyfling [--fullscreen | --window] [--scale N | --scale auto] [--scores] [--help] [--version]";
 
 // The scale's value: "auto" (0) or a whole number from 1 to kMaxScale.
 // Returns -1 for anything else.
@@ -38,7 +38,7 @@ CommandLine Fault(std::string message)
 CommandLine ParseCommandLine(int argc, const char* const* argv)
 {
     CommandLine line;
-    bool help = false, version = false, optionsEnded = false;
+    bool help = false, version = false, scores = false, optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || arg[0] != '-' || arg[1] == '\0')
@@ -71,6 +71,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             flag = &help;
         else if (name == "--version")
             flag = &version;
+        else if (name == "--scores")
+            flag = &scores;
         else if (name == "--window")
             fullScreen = false;
         else if (name == "--fullscreen")
@@ -85,6 +87,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         line.action = CommandLine::Action::Help;
     else if (version)
         line.action = CommandLine::Action::Version;
+    else if (scores)
+        line.action = CommandLine::Action::Scores;
     return line;
 }
 
@@ -100,6 +104,7 @@ const char* HelpText()
                                     "  --window        play in a window of the stage's size times the scale\n"
                                     "  --scale N       show every stage pixel as N x N screen pixels, N from 1 to 4\n"
                                     "  --scale auto    the largest factor at which the stage fits the screen (the default)\n"
+                                    "  --scores        open the high-score table in the web browser and exit\n"
                                     "  -h, --help      show this help and exit\n"
                                     "      --version   show the version and exit\n"
                                     "\n"
@@ -117,7 +122,8 @@ int AnswerCommandLine(const CommandLine& line)
         case CommandLine::Action::Error:
             std::fprintf(stderr, "lilyfling: %s\n%s\n", line.error.c_str(), kUsage);
             return 2;
-        case CommandLine::Action::Play: return 0;
+        case CommandLine::Action::Play:
+        case CommandLine::Action::Scores: return 0;
     }
     // An answer that never arrived (a full disk, a closed pipe) is a failure.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

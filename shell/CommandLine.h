@@ -1,9 +1,10 @@
 #pragma once
-// The game's command line: how the window is shown and at what scale.
+// The game's command line: how the window is shown and at what scale, or
+// the high-score table instead of a game.
 #include <string>
 
 struct CommandLine {
-    enum class Action { Play, Help, Version, Error };
+    enum class Action { Play, Help, Version, Scores, Error };
     Action action = Action::Play;
     bool fullScreen = true;
     // Whole-number enlargement of the stage, 1 to kMaxScale; 0 = the largest
@@ -27,7 +28,8 @@ const char* HelpText();
 // "lilyfling <version>", the version of the build.
 std::string VersionLine();
 
-// What main() does with a parsed command line that is not Play: prints the
+// What main() does with a parsed command line that is neither Play nor
+// Scores (which opens the high-score table and needs the web side): prints the
 // answer (help and version to standard output, a fault and the usage line to
 // standard error) and returns the exit code, 0 or 2.
 int AnswerCommandLine(const CommandLine& line);

@@ -1,9 +1,24 @@
 #pragma once
-// Starting another program (a browser, its launcher) without a shell and
-// without waiting for it.
+// Starting another program (a browser, its launcher, the score server)
+// without a shell and without waiting for it.
+#include <cstddef>
 
 // Starts argv[0] (searched on PATH when it holds no '/') with the arguments of
-// the null-terminated `argv`, each passed exactly as given. Returns at once:
-// true when the program was started, false when it could not be (missing, not
-// executable). The child is reaped when it ends, without the caller waiting.
+// the null-terminated `argv`, each passed exactly as given, in a session of
+// its own and with none of the game's descriptors beyond the standard three.
+// Returns at once: true when the program was started, false when it could
+// not be (missing, not executable). The child is reaped when it ends,
+// without the caller waiting.
 bool StartDetachedProcess(const char* const argv[]);
+
+// The same for a program that outlives the game: standard input is
+// /dev/null, standard output and error are appended to `logPath` (or go to
+// /dev/null when it is null, empty or cannot be opened).
+bool StartDetachedServer(const char* const argv[], const char* logPath);
+
+// The folder of the running program's own executable, without a trailing
+// '/'. False when it cannot be read or does not fit.
+bool OwnExecutableFolder(char* out, size_t size);
+
+// Whether `path` names a file this process may run.
+bool IsExecutableFile(const char* path);

@@ -1,14 +1,47 @@
 // Entry point of the game: reads the command line, puts the SDL platform
 // under the engine and runs it.
+#include <cstdio>
+#include <string>
+
 #include "graphics/Fonts.h"
 #include "platform/sdl/SdlPlatform.h"
+#include "scenes/Scenes.h"
 #include "shell/CommandLine.h"
 #include "shell/app/Form.h"
+#include "web/ScoreServerStarter.h"
+#include "web/Settings.h"
+
+namespace {
+
+// --scores: the table page of the score server, started first when it is on
+// this machine and not running; no window. What went wrong is said on
+// standard error as well as in the debug log.
+int ShowScoreTable()
+{
+    CheckWebSettings();
+    std::string table = std::string(ScoreServer()) + "/";
+    bool opened = false;
+    ScoreServerOutcome outcome = OpenScorePage(table.c_str(), &opened);
+    if (outcome != ScoreServerOutcome::NotLocal && outcome != ScoreServerOutcome::Answering &&
+        outcome != ScoreServerOutcome::Started)
+        std::fprintf(stderr, "lilyfling: %s\n", DescribeScoreServerOutcome(outcome));
+    if (!opened) {
+        std::fprintf(stderr, "lilyfling: no web browser could be started for %s\n", table.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     CommandLine line = ParseCommandLine(argc, argv);
+    if (line.action == CommandLine::Action::Scores) return ShowScoreTable();
     if (line.action != CommandLine::Action::Play) return AnswerCommandLine(line);
+    // A setting that cannot be used stops the game before a window opens.
+    CheckWebSettings();
+    LoadScoreKey();
     // The fonts take about as long to make as the display to open: both at once.
     PrepareStageFonts();
     SdlPlatformOptions options;

@@ -46,6 +46,9 @@ TEST(CommandLine, OptionsSetModeScaleAndAction)
         {{"--version"}, Action::Version, true, 0},
         {{"--version", "--help"}, Action::Help, true, 0},
         {{"--window", "--version"}, Action::Version, false, 0},
+        {{"--scores"}, Action::Scores, true, 0},
+        {{"--window", "--scores"}, Action::Scores, false, 0},
+        {{"--scores", "--help"}, Action::Help, true, 0},
     };
     for (const GoodCase& c : cases) {
         std::string shown;
@@ -85,6 +88,7 @@ TEST(CommandLine, EveryFaultIsOneLineNamingTheOption)
         {{"--scale", "--window"}, "invalid value '--window' for option '--scale': "},
         {{"--window=yes"}, "option '--window' takes no value"},
         {{"--help=me"}, "option '--help' takes no value"},
+        {{"--scores=all"}, "option '--scores' takes no value"},
         {{"play"}, "unexpected argument 'play': the game takes options only"},
         {{"-"}, "unexpected argument '-': the game takes options only"},
         {{"--", "--window"}, "unexpected argument '--window': the game takes options only"},
@@ -164,7 +168,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputAndExitWith0)
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind(std::string(UsageLine()) + "\n", 0), 0u) << help.out;
-    for (const char* option : {"--fullscreen", "--window", "--scale N", "--scale auto", "--help", "--version", "Alt+Enter"})
+    for (const char* option : {"--fullscreen", "--window", "--scale N", "--scale auto", "--scores", "--help", "--version",
+                               "Alt+Enter"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     Captured version = Answer(Parse({"--version"}));

@@ -101,6 +101,19 @@ TEST_F(LaunchTest, NothingToStartGivesFalse)
     EXPECT_FALSE(OpenUrl(nullptr));
 }
 
+// An address that would read as an option reaches neither xdg-open nor a
+// browser's command line.
+TEST_F(LaunchTest, AnAddressThatReadsAsAnOptionIsRefused)
+{
+    WriteFakeProgram("bin/xdg-open", "xdg-open");
+    WriteFakeProgram("bin/fakebrowser", "browser");
+    InstallHandler("fake.desktop", "fakebrowser %u");
+    for (const char* url : {"--new-window=x", "-x"}) EXPECT_FALSE(OpenUrl(url)) << url;
+    ASSERT_TRUE(OpenUrl(kScoreUrl));
+    EXPECT_EQ(ArgumentsOf("xdg-open"), Args{kScoreUrl});
+    EXPECT_FALSE(std::filesystem::exists(root + "/out/browser.done"));
+}
+
 // Once the started program ends it is reaped without anyone waiting for it:
 // no child, not even a zombie, stays behind.
 TEST_F(LaunchTest, StartedProgramsAreReaped)

@@ -1,0 +1,63 @@
+#pragma once
+// The score server on demand. When the score server setting names this
+// machine and nothing answers there, the game starts lilyfling-scores on
+// exactly that address, detached from the game, waits until it answers and
+// then opens the page. A server that already answers is used as it is.
+#include <cstddef>
+#include <cstdint>
+
+// How long a server that was just started has to answer.
+constexpr int kScoreServerWaitMs = 3000;
+// A server started by the game ends after this many idle minutes.
+constexpr int kScoreServerIdleMinutes = 30;
+
+// Where a score server on this machine listens, read from a score server
+// address as ScoreServer gives it.
+struct LocalScoreServer {
+    char host[64];     // as the address names it: "127.0.0.1", "localhost", "[::1]"
+    char listen[80];   // host:port, the server's --listen value
+    uint16_t port;
+};
+
+// True, with `out` filled in, when `address` is an http:// address on this
+// machine: a host in 127.0.0.0/8, "localhost" or [::1], any port (80 when
+// none is given). An https:// address is not: the server speaks plain HTTP.
+bool LocalScoreServerOf(const char* address, LocalScoreServer* out);
+
+enum class ScoreServerOutcome {
+    NotLocal,         // the setting names another machine: the page is opened as it is
+    Answering,        // a server answered at once
+    Started,          // the game started the server and it answered
+    ProgramMissing,   // lilyfling-scores was found neither beside the game nor on PATH
+    PortTaken,        // something that is no web server holds the port
+    NoAnswer,         // the server was started but nothing answered in time
+    NoDataFolder,     // neither XDG_DATA_HOME nor HOME names a folder for the table
+};
+
+// One line that says what happened, for the debug log and messages.
+const char* DescribeScoreServerOutcome(ScoreServerOutcome outcome);
+
+// Makes sure the score server answers (starting it when the setting names
+// this machine and nothing answers), then opens `page` in the browser;
+// the page is opened whatever the server did. Blocks up to about
+// kScoreServerWaitMs: run it off the animation. `opened` tells whether a
+// browser started.
+ScoreServerOutcome OpenScorePage(const char* page, bool* opened = nullptr);
+
+// The same on a worker thread of its own: returns at once. While one such
+// opening is still under way, another request is dropped.
+void OpenScorePageSoon(const char* page);
+
+// The program to start: `folder`/lilyfling-scores when that can run,
+// otherwise the bare name, which the start looks up on PATH. False when it
+// does not fit.
+bool ScoreServerProgram(const char* folder, char* out, size_t size);
+
+// The table file: $XDG_DATA_HOME/lilyfling/scores.sqlite, XDG_DATA_HOME
+// being ~/.local/share when unset or not absolute. False when neither
+// variable helps.
+bool ScoreTablePath(char* out, size_t size);
+
+// Test seam: the folder searched before PATH (null restores the folder of
+// the game's own executable).
+void SetScoreServerFolderForTests(const char* folder);
