@@ -1334,8 +1334,10 @@ def check_registration(game, record, runs, score, round_number):
     arguments = endscreen.recorded_runs(record)[runs - 1]
     check(len(arguments) == 1, f"xdg-open got {len(arguments)} arguments, not the address alone: {arguments}")
     base, pieces = endscreen.address_pieces(arguments[0])
-    # The build setting's score server: lilyfling-scores at its default address.
-    check(base == "http://127.0.0.1:8650/pages/scores/setscore.cfm", f"the address's base is {base}")
+    # A score server that answers already is used as it is.
+    check(base == game.score_server + "/pages/scores/setscore.cfm", f"the address's base is {base}")
+    check(f"Score server at {game.score_server[len('http://'):]}: the score server answers." in game.log(),
+          "the game did not find the running score server answering")
     keys = [key for key, _ in pieces]
     check(keys == ["game", "score", "key1", "key2", "round", "roundkey"], f"the address's keys are {keys}")
     values = dict(pieces)
@@ -1352,11 +1354,14 @@ def check_registration(game, record, runs, score, round_number):
 
 
 def start_with_stand_in_browser(game):
-    """Starts the game with a stand-in xdg-open first on PATH; returns the
-    file where it records its runs."""
+    """Starts the game with a stand-in xdg-open first on PATH and a stand-in
+    score server; returns the file where the browser records its runs."""
     record = game.session.path("browser-runs")
     endscreen.write_stand_in_browser(game.session.path("bin"), record)
     game.session.env["PATH"] = game.session.path("bin") + os.pathsep + game.session.env.get("PATH", "")
+    # A score server that answers, so that the game starts none of its own.
+    game.score_server = endscreen.StandInScoreServer().address
+    game.session.env["LILYFLING_SCORE_SERVER"] = game.score_server
     game.start()
     return record
 

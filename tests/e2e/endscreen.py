@@ -1,8 +1,10 @@
 """What the pages after a game must show, computed from the packed 8-bit BMPs
 so the tests follow the art as it changes, and the stand-in browser that
 records the addresses the end screen opens."""
+import http.server
 import os
 import stat
+import threading
 from urllib.parse import urlsplit
 
 import intro
@@ -95,6 +97,32 @@ def write_stand_in_browser(folder, record):
         f.write("#!/bin/sh\n"
                 f"{{ printf '%s\\0' \"$@\"; printf '\\n'; }} >> '{record}'\n")
     os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+
+
+class StandInScoreServer:
+    """A web server on a free loopback port that answers every GET with 200,
+    standing for a score server that is already running: the game must use
+    it as it is and start none of its own. Runs on a daemon thread."""
+
+    def __init__(self):
+        requests = self.requests = []
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            def do_GET(self):
+                requests.append(self.path)
+                body = b"stand-in score server"
+                self.send_response(200)
+                self.send_header("Content-Length", str(len(body)))
+                self.end_headers()
+                self.wfile.write(body)
+
+            def log_message(self, *args):
+                pass
+
+        self.server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self.server.daemon_threads = True
+        self.address = f"http://127.0.0.1:{self.server.server_address[1]}"
+        threading.Thread(target=self.server.serve_forever, daemon=True).start()
 
 
 def recorded_runs(record):

@@ -1,0 +1,450 @@
+#!/usr/bin/env python3
+"""The score server on demand, on the real game and the real lilyfling-scores.
+
+on-demand   a fresh HOME with no server running: the title page's exit button,
+            the end screen's big button; a stand-in browser fetches the address
+            and gets the name form, which is posted and stored; a second game
+            registers with the same server; with the idle time shortened the
+            server is gone after it; `lilyfling --scores` then brings it up
+            again and opens the table, which still holds both games
+settings    score server settings that cannot be used stop the game at once
+            with exit code 1 and one line; a good one is used as it is
+no-network  a default start makes no socket call but the X connection's; with
+            LILYFLING_TRACK_HOST set the start-up request is made
+
+Every server is on a free loopback port; every process started here,
+the servers the game started included, is ended on the way out.
+
+Usage: scoreserver.py <scenario> --program PATH --wmclose PATH [--bmp-dir DIR] [--keep]
+"""
+import argparse
+import html
+import json
+import os
+import re
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+import e2e
+import endscreen
+from e2e import Failure, check, poll
+
+# Short enough to wait for, long enough for a slow machine's requests.
+IDLE_SECONDS = 10
+
+# An xdg-open that fetches the address it is given, as a browser would, and
+# keeps what came back in a file of its own per run.
+FETCHING_XDG_OPEN = """#!/usr/bin/python3
+import json, os, sys, time, urllib.error, urllib.request
+url = sys.argv[-1]
+opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+try:
+    with opener.open(url, timeout=30) as answer:
+        status, body = answer.status, answer.read()
+except urllib.error.HTTPError as error:
+    status, body = error.code, error.read()
+except OSError as error:
+    status, body = 0, str(error).encode()
+record = os.path.join(os.environ["LILY_FETCHED"], "%d-%d.json" % (time.monotonic_ns(), os.getpid()))
+with open(record + ".part", "w") as f:
+    json.dump({"args": sys.argv[1:], "status": status, "body": body.decode("utf-8", "replace")}, f)
+os.replace(record + ".part", record)
+"""
+
+BAD_SETTINGS = ["http://a b", "--new-window=x", "file:///etc/passwd", "http://h/x?y"]
+ERROR_CAPTION = "Offical Application Error"
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def open_url(url, data=None):
+    """(status, body) of one request, without any proxy."""
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    try:
+        with opener.open(url, data=data, timeout=30) as answer:
+            return answer.status, answer.read().decode("utf-8", "replace")
+    except urllib.error.HTTPError as error:
+        return error.code, error.read().decode("utf-8", "replace")
+
+
+def server_pids(port):
+    """Pids of the lilyfling-scores processes listening on 127.0.0.1:port."""
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f"/proc/{entry}/cmdline", "rb") as f:
+                arguments = f.read().split(b"\0")
+        except OSError:
+            continue
+        if arguments and arguments[0].endswith(b"lilyfling-scores") and \
+                f"127.0.0.1:{port}".encode() in arguments:
+            pids.append(int(entry))
+    return pids
+
+
+def end_servers(port):
+    """Ends every server of this port with its process group (its own session)."""
+    for pid in server_pids(port):
+        try:
+            os.killpg(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
+    try:
+        poll("the servers to end", lambda: not server_pids(port), 10)
+    except Failure:
+        for pid in server_pids(port):
+            try:
+                os.killpg(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+
+
+class Player:
+    """A fresh HOME and data folder shared by the games of one scenario, a
+    score server address on a free port, and the fetching stand-in browser."""
+
+    def __init__(self, keep):
+        self.dir = tempfile.mkdtemp(prefix="lily-scoreserver-")
+        self.keep = keep
+        self.port = free_port()
+        self.server = f"http://127.0.0.1:{self.port}"
+        self.fetched = os.path.join(self.dir, "fetched")
+        self.bin = os.path.join(self.dir, "bin")
+        for folder in (self.fetched, self.bin, os.path.join(self.dir, "home")):
+            os.makedirs(folder)
+        xdg_open = os.path.join(self.bin, "xdg-open")
+        with open(xdg_open, "w") as f:
+            f.write(FETCHING_XDG_OPEN)
+        os.chmod(xdg_open, 0o755)
+        self.env = {
+            "HOME": os.path.join(self.dir, "home"),
+            "XDG_DATA_HOME": os.path.join(self.dir, "home", "data"),
+            "XDG_CONFIG_HOME": os.path.join(self.dir, "home", "config"),
+            "LILYFLING_SCORE_SERVER": self.server,
+            "LILYFLING_SCORES_IDLE_EXIT_SECONDS": str(IDLE_SECONDS),
+            "LILY_FETCHED": self.fetched,
+            "PATH": self.bin + os.pathsep + os.environ.get("PATH", ""),
+        }
+        self.env_drop = ("LILYFLING_SCORE_KEY", "http_proxy", "HTTP_PROXY", "no_proxy", "NO_PROXY")
+
+    def environment(self, base):
+        env = dict(base)
+        for name in self.env_drop:
+            env.pop(name, None)
+        env.update(self.env)
+        return env
+
+    def fetches(self):
+        """What the stand-in browser got, oldest first."""
+        runs = []
+        for name in sorted(os.listdir(self.fetched), key=lambda n: int(n.split("-")[0])):
+            if name.endswith(".json"):
+                with open(os.path.join(self.fetched, name)) as f:
+                    runs.append(json.load(f))
+        return runs
+
+    def table(self):
+        return os.path.join(self.env["XDG_DATA_HOME"], "lilyfling", "scores.sqlite")
+
+    def close(self):
+        end_servers(self.port)
+        if self.keep:
+            print(f"kept: {self.dir}")
+        else:
+            shutil.rmtree(self.dir, ignore_errors=True)
+
+
+def play_to_end_screen(game, player):
+    """Starts the game in the player's environment, leaves the title page with
+    its exit button and presses the end screen's big button."""
+    game.session.env.update(player.environment(game.session.env))
+    game.start()
+    game.wait_intro_start()
+    game.keys("Return")
+    e2e.leave_title_page(game)
+    e2e.wait_scene(game, "Exit", 1)
+    e2e.stage_click(game, endscreen.REGISTER_BUTTON)
+
+
+def registration_form(player, runs, label):
+    """The stand-in browser's run number `runs`: the game's address, answered
+    with the name form. Returns the address and the page."""
+    poll(f"{label}: the stand-in browser's fetch", lambda: len(player.fetches()) >= runs, 30)
+    run = player.fetches()[runs - 1]
+    check(len(run["args"]) == 1, f"{label}: xdg-open got {run['args']}, not the address alone")
+    address = run["args"][0]
+    parts = urllib.parse.urlsplit(address)
+    check(f"{parts.scheme}://{parts.netloc}" == player.server and parts.path == "/pages/scores/setscore.cfm",
+          f"{label}: the game opened {address}")
+    check(run["status"] == 200 and "<form" in run["body"] and 'name="name"' in run["body"],
+          f"{label}: the address was answered with {run['status']}:\n{run['body'][:1500]}")
+    return address, run["body"]
+
+
+def post_name(player, page, name, label):
+    """Sends the form on `page` with `name`, as the browser would."""
+    form = re.search(r'<form method="post" action="([^"]+)">(.*?)</form>', page, re.S)
+    check(form, f"{label}: no form on the page")
+    fields = [(html.unescape(n), html.unescape(v))
+              for n, v in re.findall(r'<input type="hidden" name="([^"]+)" value="([^"]*)">', form.group(2))]
+    fields.append(("name", name))
+    status, answer = open_url(player.server + html.unescape(form.group(1)),
+                              urllib.parse.urlencode(fields).encode())
+    check(status == 200, f"{label}: the form was answered with {status}:\n{answer[:1500]}")
+    status, table = open_url(player.server + "/")
+    check(status == 200 and name in table, f"{label}: the table ({status}) does not show {name}")
+
+
+def keep_awake(player, stop):
+    """Asks the server for its table now and then, so that its idle time does
+    not run out while a slow machine starts the second game."""
+    while not stop.wait(2):
+        try:
+            open_url(player.server + "/")
+        except OSError:
+            pass
+
+
+def one_server(player, label):
+    pids = server_pids(player.port)
+    check(len(pids) == 1, f"{label}: {len(pids)} servers listen on {player.server}")
+    return pids[0]
+
+
+def finish(game):
+    game.keys("Escape")
+    code = game.wait_exit()
+    check(code == 0, f"Escape on the end screen ended the game with {code}")
+
+
+def run_game(args, player, body):
+    game = e2e.Game(args)
+    failed = True
+    try:
+        body(game)
+        failed = False
+    finally:
+        game.close(failed)
+
+
+def scenario_on_demand(args):
+    player = Player(args.keep)
+    try:
+        check(not server_pids(player.port), "a server listens already")
+        pid = None
+
+        def first(game):
+            nonlocal pid
+            play_to_end_screen(game, player)
+            _, page = registration_form(player, 1, "first game")
+            check(f"Score server at 127.0.0.1:{player.port}: the score server was started and answers." in game.log(),
+                  "the first game did not start the server:\n" + game.log()[-1500:])
+            check(os.path.exists(player.table()), f"no table at {player.table()}")
+            pid = one_server(player, "first game")
+            # Its own session: the game's end does not end it.
+            check(os.getsid(pid) == pid, "the server has no session of its own")
+            post_name(player, page, "Frog Fan", "first game")
+            finish(game)
+            check(server_pids(player.port) == [pid], "the server did not outlive the game")
+
+        run_game(args, player, first)
+
+        stop = threading.Event()
+        awake = threading.Thread(target=keep_awake, args=(player, stop), daemon=True)
+        awake.start()
+
+        def second(game):
+            try:
+                play_to_end_screen(game, player)
+                _, page = registration_form(player, 2, "second game")
+            finally:
+                stop.set()
+                awake.join()
+            check(f"Score server at 127.0.0.1:{player.port}: the score server answers." in game.log(),
+                  "the second game did not find the server answering:\n" + game.log()[-1500:])
+            check(one_server(player, "second game") == pid, "the second game started another server")
+            post_name(player, page, "Second Frog", "second game")
+            finish(game)
+
+        run_game(args, player, second)
+
+        # Left alone, the server ends after its idle time.
+        left = time.monotonic()
+        poll("the idle server to end", lambda: not server_pids(player.port), IDLE_SECONDS + 30, interval=0.2)
+        waited = time.monotonic() - left
+
+        # The table page, one command away: the server comes up again.
+        env = player.environment(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            env.pop(name, None)
+        result = subprocess.run([args.program, "--scores"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=60)
+        check(result.returncode == 0, f"--scores ended with {result.returncode}: {result.stderr!r}")
+        poll("--scores: the stand-in browser's fetch", lambda: len(player.fetches()) >= 3, 30)
+        run = player.fetches()[2]
+        check(run["args"] == [player.server + "/"], f"--scores opened {run['args']}")
+        check(run["status"] == 200 and "Frog Fan" in run["body"] and "Second Frog" in run["body"],
+              f"--scores: the table was answered with {run['status']}:\n{run['body'][:1500]}")
+        one_server(player, "--scores")
+        print(f"score server on demand: started by the first game's button, the form stored, used as it was by the "
+              f"second game, gone {waited:.1f} s after the last game; --scores brought it up again with both games")
+    finally:
+        player.close()
+
+
+def scenario_settings(args):
+    """A score server setting that cannot be used stops the game before it
+    looks for a display; a good one is used."""
+    player = Player(args.keep)
+    try:
+        base = player.environment(os.environ)
+        for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+            base.pop(name, None)
+        for value in BAD_SETTINGS:
+            for arguments in ([], ["--scores"]):
+                env = dict(base, LILYFLING_SCORE_SERVER=value)
+                result = subprocess.run([args.program] + arguments, env=env, stdin=subprocess.DEVNULL,
+                                        capture_output=True, text=True, timeout=30)
+                label = f"{value!r} {' '.join(arguments)}"
+                lines = result.stderr.splitlines()
+                check(result.returncode == 1, f"{label}: exit code {result.returncode}, not 1")
+                check(len(lines) == 1 and lines[0].startswith(
+                    f"{ERROR_CAPTION}: The score server LILYFLING_SCORE_SERVER cannot be used: "),
+                    f"{label}: standard error {result.stderr!r}")
+        check(not player.fetches(), "a refused setting reached the browser")
+
+        good = "https://scores.example:8443/lily"
+        env = dict(base, LILYFLING_SCORE_SERVER=good)
+        result = subprocess.run([args.program, "--scores"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=60)
+        check(result.returncode == 0, f"{good}: --scores ended with {result.returncode}: {result.stderr!r}")
+        poll("the stand-in browser", lambda: player.fetches(), 30)
+        check(player.fetches()[0]["args"] == [good + "/"], f"{good}: the browser got {player.fetches()[0]['args']}")
+        check(not server_pids(player.port), "a server was started for another machine")
+        print(f"settings: {len(BAD_SETTINGS)} bad score servers stop the game and --scores with 1 and one line; "
+              f"{good} is used as it is")
+    finally:
+        player.close()
+
+
+def traced_calls(trace):
+    """(call, text) of every line of an strace -f log."""
+    calls = []
+    for line in trace.splitlines():
+        match = re.match(r"(?:\[pid\s+\d+\]\s+|\d+\s+)?(\w+)\((.*)", line)
+        if match:
+            calls.append((match.group(1), match.group(2)))
+    return calls
+
+
+def start_traced(game, env):
+    game.session.env.pop("LILYFLING_TRACK_HOST", None)
+    game.session.env.update(env)
+    game.session.start_xvfb(game.width, game.height, 24)
+    trace = game.session.path("trace")
+    game.process = game.session.start(["strace", "-f", "-qq", "-e", "trace=network", "-o", trace,
+                                       game.args.program], "game")
+    return trace
+
+
+def end_traced(game):
+    """Ends the traced game with SIGTERM, which it answers as a close."""
+    children = []
+    for task in os.listdir(f"/proc/{game.process.pid}/task"):
+        with open(f"/proc/{game.process.pid}/task/{task}/children") as f:
+            children += [int(p) for p in f.read().split()]
+    check(children, "strace has no child")
+    for pid in children:
+        os.kill(pid, signal.SIGTERM)
+    code = game.wait_exit(20)
+    check(code == 0, f"the traced game ended with {code}")
+
+
+def scenario_no_network(args):
+    x_socket = None
+
+    def default(game):
+        nonlocal x_socket
+        start_traced(game, {})
+        game.wait_game_scene()
+        end_traced(game)
+        display = game.session.env["DISPLAY"].lstrip(":")
+        x_socket = f"/tmp/.X11-unix/X{display}"
+        calls = traced_calls(game.session.read("trace"))
+        check(calls, "strace recorded nothing")
+        log = game.log()
+        check("No host set for the start-up request.  Nothing sent." in log, "the start-up request was not skipped")
+        # Local sockets only: the X connection, and the kernel's device events
+        # (SDL hears of a controller plugged in while the game runs through
+        # them); no Internet socket, no routing netlink (the network check).
+        faults = []
+        for call, text in calls:
+            local = text.startswith("AF_UNIX") or (text.startswith("AF_NETLINK") and "NETLINK_KOBJECT_UEVENT" in text)
+            if call in ("socket", "socketpair") and not local:
+                faults.append(f"{call}({text}")
+            if call == "connect" and x_socket not in text:
+                faults.append(f"{call}({text}")
+            if call in ("bind", "sendto") and re.search(r"AF_INET|AF_PACKET|NETLINK_ROUTE", text):
+                faults.append(f"{call}({text}")
+        check(not faults, "socket calls beyond the X connection:\n" + "\n".join(faults[:10]))
+        check(any(call == "connect" and x_socket in text for call, text in calls), "the X connection is not traced")
+
+    e2e.run_game(args, default, start=False)
+
+    def with_host(game):
+        start_traced(game, {"LILYFLING_TRACK_HOST": "127.0.0.1"})
+
+        def requested():
+            game.alive_or_fail()
+            return any(call == "connect" and "AF_INET" in text and "127.0.0.1" in text
+                       for call, text in traced_calls(game.session.read("trace")))
+
+        poll("the start-up request's connection to 127.0.0.1 in the trace", requested, 30)
+        check("Connecting to Host..." in game.log() or "Looking Up Host." in game.log(),
+              "the start-up request left no trace in the debug log")
+        end_traced(game)
+
+    e2e.run_game(args, with_host, start=False)
+    print("no network: a default start connects only to the X server; with LILYFLING_TRACK_HOST the request is made")
+
+
+SCENARIOS = {
+    "on-demand": scenario_on_demand,
+    "settings": scenario_settings,
+    "no-network": scenario_no_network,
+}
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("--program", required=True)
+    parser.add_argument("--wmclose", required=True)
+    parser.add_argument("--bmp-dir")
+    parser.add_argument("--keep", action="store_true")
+    args = parser.parse_args()
+    try:
+        SCENARIOS[args.scenario](args)
+    except Failure as failure:
+        print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
+        return 1
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
