@@ -60,7 +60,7 @@ HttpProbeResult Probe(const LocalScoreServer& server, int timeoutMs)
     HttpProbeResult result = HttpProbeResult::Refused;
     for (const char* address : addresses) {
         if (!address) break;
-        HttpProbeResult one = ProbeHttpServer(address, server.port, server.listen, timeoutMs);
+        HttpProbeResult one = ProbeHttpServer(address, server.port, server.authority, timeoutMs);
         if (one == HttpProbeResult::Answers) return one;
         if (one == HttpProbeResult::NotHttp) result = one;
     }
@@ -86,7 +86,7 @@ ScoreServerOutcome StartAndWait(const LocalScoreServer& server)
     char idle[16];
     std::snprintf(idle, sizeof idle, "%d", kScoreServerIdleMinutes);
     const char* argv[] = {program, "--listen", server.listen, "--db", table, "--idle-exit", idle, nullptr};
-    DebugLog("Score server: nothing answers at %s; starting %s.\n", server.listen, program);
+    DebugLog("Score server: nothing answers at %s; starting %s.\n", server.authority, program);
     if (!StartDetachedServer(argv, std::getenv("LILYFLING_LOG"))) return ScoreServerOutcome::ProgramMissing;
 
     // Another game may start its own server at the same moment: one of the
@@ -130,7 +130,10 @@ bool LocalScoreServerOf(const char* address, LocalScoreServer* out)
     // Host names compare without case; the server is told the usual spelling.
     if (out->host[0] != '[' && !IsNumericAddress(out->host, false)) std::strcpy(out->host, "localhost");
     out->port = uint16_t(port);
-    std::snprintf(out->listen, sizeof out->listen, "%s:%ld", out->host, port);
+    std::snprintf(out->authority, sizeof out->authority, "%s:%ld", out->host, port);
+    // The server listens on a numeric address; localhost's is the IPv4 one.
+    bool named = std::strcmp(out->host, "localhost") == 0;
+    std::snprintf(out->listen, sizeof out->listen, "%s:%ld", named ? "127.0.0.1" : out->host, port);
     return true;
 }
 
@@ -164,7 +167,7 @@ ScoreServerOutcome OpenScorePage(const char* page, bool* opened)
             outcome = ScoreServerOutcome::PortTaken;
         else
             outcome = StartAndWait(server);
-        DebugLog("Score server at %s: %s.\n", server.listen, DescribeScoreServerOutcome(outcome));
+        DebugLog("Score server at %s: %s.\n", server.authority, DescribeScoreServerOutcome(outcome));
     }
     bool started = OpenUrl(page);
     if (!started) DebugLog("No browser could be started for the score page.\n");

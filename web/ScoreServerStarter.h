@@ -14,8 +14,9 @@ constexpr int kScoreServerIdleMinutes = 30;
 // Where a score server on this machine listens, read from a score server
 // address as ScoreServer gives it.
 struct LocalScoreServer {
-    char host[64];     // as the address names it: "127.0.0.1", "localhost", "[::1]"
-    char listen[80];   // host:port, the server's --listen value
+    char host[64];        // as the address names it: "127.0.0.1", "localhost", "[::1]"
+    char authority[80];   // host:port, as a browser names the server in its requests
+    char listen[80];      // the server's --listen value: numeric, localhost being 127.0.0.1
     uint16_t port;
 };
 

@@ -285,6 +285,20 @@ TEST_F(StarterTest, TheProgramBesideTheGameComesBeforePath)
     EXPECT_STREQ(program, "lilyfling-scores");
 }
 
+// The server listens on numbers; a setting that says localhost gets it on
+// 127.0.0.1, which the browser reaches by that name.
+TEST_F(StarterTest, LocalhostIsStartedOnItsIpv4Address)
+{
+    WriteFakeServer("bin/lilyfling-scores", "on-path");
+    SetEnv("LILYFLING_SCORE_SERVER", "http://localhost:" + std::to_string(port));
+    EXPECT_EQ(OpenScorePage(kPage), ScoreServerOutcome::Started) << log.Text();
+    std::vector<ServerRun> runs = Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    ASSERT_GE(runs[0].args.size(), 2u);
+    EXPECT_EQ(runs[0].args[1], "127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(OpenScorePage(kPage), ScoreServerOutcome::Answering);
+}
+
 // Two games press the button at the same moment: both start a server, one
 // of the two cannot take the port and ends, and both pages open on the other.
 TEST_F(StarterTest, TwoGamesAtOnceEndWithOneServer)
@@ -376,7 +390,7 @@ TEST_F(StarterTest, TheClickDoesNotWaitForTheServer)
 struct LocalCase {
     const char* address;
     bool local;
-    const char* host;
+    const char* authority;
     const char* listen;
     int port;
 };
@@ -391,18 +405,18 @@ TEST_P(LocalAddressTest, OnlyPlainHttpOnThisMachineIsStarted)
     LocalScoreServer server{};
     ASSERT_EQ(LocalScoreServerOf(c.address, &server), c.local);
     if (!c.local) return;
-    EXPECT_STREQ(server.host, c.host);
+    EXPECT_STREQ(server.authority, c.authority);
     EXPECT_STREQ(server.listen, c.listen);
     EXPECT_EQ(server.port, c.port);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Addresses, LocalAddressTest,
-    ::testing::Values(LocalCase{"http://127.0.0.1:8650", true, "127.0.0.1", "127.0.0.1:8650", 8650},
-                      LocalCase{"http://127.4.5.6:1/lily", true, "127.4.5.6", "127.4.5.6:1", 1},
-                      LocalCase{"http://localhost:9000", true, "localhost", "localhost:9000", 9000},
-                      LocalCase{"http://LocalHost", true, "localhost", "localhost:80", 80},
-                      LocalCase{"http://[::1]:8650", true, "[::1]", "[::1]:8650", 8650},
+    ::testing::Values(LocalCase{"http://127.0.0.1:8650", true, "127.0.0.1:8650", "127.0.0.1:8650", 8650},
+                      LocalCase{"http://127.4.5.6:1/lily", true, "127.4.5.6:1", "127.4.5.6:1", 1},
+                      LocalCase{"http://localhost:9000", true, "localhost:9000", "127.0.0.1:9000", 9000},
+                      LocalCase{"http://LocalHost", true, "localhost:80", "127.0.0.1:80", 80},
+                      LocalCase{"http://[::1]:8650", true, "[::1]:8650", "[::1]:8650", 8650},
                       LocalCase{"https://127.0.0.1:8650", false, "", "", 0},
                       LocalCase{"http://128.0.0.1:8650", false, "", "", 0},
                       LocalCase{"http://10.0.0.1", false, "", "", 0},
