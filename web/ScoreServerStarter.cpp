@@ -155,11 +155,11 @@ const char* DescribeScoreServerOutcome(ScoreServerOutcome outcome)
     return "";
 }
 
-ScoreServerOutcome OpenScorePage(const char* page, bool* opened)
+ScoreServerOutcome OpenScorePage(const char* address, const char* page, bool* opened)
 {
     LocalScoreServer server;
     ScoreServerOutcome outcome = ScoreServerOutcome::NotLocal;
-    if (LocalScoreServerOf(ScoreServer(), &server)) {
+    if (LocalScoreServerOf(address, &server)) {
         HttpProbeResult first = Probe(server, kProbeMs);
         if (first == HttpProbeResult::Answers)
             outcome = ScoreServerOutcome::Answering;
@@ -178,8 +178,9 @@ ScoreServerOutcome OpenScorePage(const char* page, bool* opened)
 void OpenScorePageSoon(const char* page)
 {
     if (!page) return;
+    const char* address = ScoreServer();
     LocalScoreServer server;
-    if (!LocalScoreServerOf(ScoreServer(), &server)) {
+    if (!LocalScoreServerOf(address, &server)) {
         OpenUrl(page);
         return;
     }
@@ -189,8 +190,9 @@ void OpenScorePageSoon(const char* page)
     }
     // The wait for a server that is starting must not hold up the animation.
     try {
-        std::thread([copy = std::string(page)] {
-            OpenScorePage(copy.c_str());
+        // The worker keeps copies: the settings' buffers belong to the main thread.
+        std::thread([address = std::string(address), page = std::string(page)] {
+            OpenScorePage(address.c_str(), page.c_str());
             gOpening.store(false);
         }).detach();
     } catch (const std::system_error&) {

@@ -38,15 +38,16 @@ enum class ScoreServerOutcome {
 // One line that says what happened, for the debug log and messages.
 const char* DescribeScoreServerOutcome(ScoreServerOutcome outcome);
 
-// Makes sure the score server answers (starting it when the setting names
-// this machine and nothing answers), then opens `page` in the browser;
-// the page is opened whatever the server did. Blocks up to about
-// kScoreServerWaitMs: run it off the animation. `opened` tells whether a
-// browser started.
-ScoreServerOutcome OpenScorePage(const char* page, bool* opened = nullptr);
+// Makes sure the score server at `server` (an address as ScoreServer gives
+// it) answers, starting it when the address is on this machine and nothing
+// answers, then opens `page` in the browser; the page is opened whatever the
+// server did. Blocks up to about kScoreServerWaitMs: run it off the
+// animation. `opened` tells whether a browser started.
+ScoreServerOutcome OpenScorePage(const char* server, const char* page, bool* opened = nullptr);
 
-// The same on a worker thread of its own: returns at once. While one such
-// opening is still under way, another request is dropped.
+// The same for the score server setting, on a worker thread of its own:
+// returns at once. While one such opening is still under way, another
+// request is dropped.
 void OpenScorePageSoon(const char* page);
 
 // The program to start: `folder`/lilyfling-scores when that can run,

@@ -21,7 +21,7 @@ int ShowScoreTable()
     CheckWebSettings();
     std::string table = std::string(ScoreServer()) + "/";
     bool opened = false;
-    ScoreServerOutcome outcome = OpenScorePage(table.c_str(), &opened);
+    ScoreServerOutcome outcome = OpenScorePage(ScoreServer(), table.c_str(), &opened);
     if (outcome != ScoreServerOutcome::NotLocal && outcome != ScoreServerOutcome::Answering &&
         outcome != ScoreServerOutcome::Started)
         std::fprintf(stderr, "lilyfling: %s\n", DescribeScoreServerOutcome(outcome));

@@ -25,6 +25,7 @@
 
 #include "base/Diagnostics.h"
 #include "tests/web/LaunchFixture.h"
+#include "web/Settings.h"
 
 namespace {
 
@@ -212,6 +213,13 @@ protected:
         return runs;
     }
 
+    // The setting as the game reads it, in a buffer of the test's own.
+    const char* Server()
+    {
+        server = ScoreServer();
+        return server.c_str();
+    }
+
     std::string ServerLog()
     {
         std::ifstream in(root + "/server.log");
@@ -221,7 +229,7 @@ protected:
     }
 
     int port = 0;
-    std::string address, beside;
+    std::string address, beside, server;
     LockedDebugLog log;
 };
 
@@ -233,7 +241,7 @@ TEST_F(StarterTest, StartsTheServerWhenNothingAnswersThenUsesIt)
     int held = open((root + "/held").c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(held, 0);
     bool opened = false;
-    ScoreServerOutcome outcome = OpenScorePage(kPage, &opened);
+    ScoreServerOutcome outcome = OpenScorePage(Server(), kPage, &opened);
     close(held);
     EXPECT_EQ(outcome, ScoreServerOutcome::Started) << log.Text();
     EXPECT_TRUE(opened);
@@ -262,7 +270,7 @@ TEST_F(StarterTest, StartsTheServerWhenNothingAnswersThenUsesIt)
 
     // The next time it answers at once and is used as it is.
     fs::remove(root + "/out/xdg-open.done");
-    EXPECT_EQ(OpenScorePage(kPage), ScoreServerOutcome::Answering);
+    EXPECT_EQ(OpenScorePage(Server(), kPage), ScoreServerOutcome::Answering);
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{kPage});
     EXPECT_EQ(Runs().size(), 1u);
 }
@@ -271,7 +279,7 @@ TEST_F(StarterTest, TheProgramBesideTheGameComesBeforePath)
 {
     WriteFakeServer("bin/lilyfling-scores", "on-path");
     WriteFakeServer("beside/lilyfling-scores", "beside");
-    EXPECT_EQ(OpenScorePage(kPage), ScoreServerOutcome::Started) << log.Text();
+    EXPECT_EQ(OpenScorePage(Server(), kPage), ScoreServerOutcome::Started) << log.Text();
     std::vector<ServerRun> runs = Runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].name, "beside");
@@ -291,12 +299,12 @@ TEST_F(StarterTest, LocalhostIsStartedOnItsIpv4Address)
 {
     WriteFakeServer("bin/lilyfling-scores", "on-path");
     SetEnv("LILYFLING_SCORE_SERVER", "http://localhost:" + std::to_string(port));
-    EXPECT_EQ(OpenScorePage(kPage), ScoreServerOutcome::Started) << log.Text();
+    EXPECT_EQ(OpenScorePage(Server(), kPage), ScoreServerOutcome::Started) << log.Text();
     std::vector<ServerRun> runs = Runs();
     ASSERT_EQ(runs.size(), 1u);
     ASSERT_GE(runs[0].args.size(), 2u);
     EXPECT_EQ(runs[0].args[1], "127.0.0.1:" + std::to_string(port));
-    EXPECT_EQ(OpenScorePage(kPage), ScoreServerOutcome::Answering);
+    EXPECT_EQ(OpenScorePage(Server(), kPage), ScoreServerOutcome::Answering);
 }
 
 // Two games press the button at the same moment: both start a server, one
@@ -306,8 +314,8 @@ TEST_F(StarterTest, TwoGamesAtOnceEndWithOneServer)
     WriteFakeServer("bin/lilyfling-scores", "on-path");
     WriteFakeProgram("bin/xdg-open", "xdg-open");
     ScoreServerOutcome outcomes[2];
-    std::thread other([&] { outcomes[1] = OpenScorePage(kPage); });
-    outcomes[0] = OpenScorePage(kPage);
+    std::thread other([&] { outcomes[1] = OpenScorePage(address.c_str(), kPage); });
+    outcomes[0] = OpenScorePage(address.c_str(), kPage);
     other.join();
     for (ScoreServerOutcome outcome : outcomes)
         EXPECT_TRUE(outcome == ScoreServerOutcome::Started || outcome == ScoreServerOutcome::Answering)
@@ -320,7 +328,7 @@ TEST_F(StarterTest, TwoGamesAtOnceEndWithOneServer)
 TEST_F(StarterTest, WithoutTheProgramThePageOpensAnyway)
 {
     bool opened = false;
-    EXPECT_EQ(OpenScorePage(kPage, &opened), ScoreServerOutcome::ProgramMissing);
+    EXPECT_EQ(OpenScorePage(Server(), kPage, &opened), ScoreServerOutcome::ProgramMissing);
     EXPECT_TRUE(opened);
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{kPage});
     EXPECT_NE(log.Text().find("lilyfling-scores was found neither beside the game nor on PATH; the page is opened "
@@ -341,7 +349,7 @@ TEST_F(StarterTest, APortHeldByAnotherProgramIsLeftAlone)
     local.sin_port = htons(uint16_t(port));
     ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&local), sizeof local), 0);
     ASSERT_EQ(listen(listener, 4), 0);
-    EXPECT_EQ(OpenScorePage(kPage), ScoreServerOutcome::PortTaken);
+    EXPECT_EQ(OpenScorePage(Server(), kPage), ScoreServerOutcome::PortTaken);
     close(listener);
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{kPage});
     EXPECT_TRUE(Runs().empty());
@@ -354,7 +362,7 @@ TEST_F(StarterTest, APortHeldByAnotherProgramIsLeftAlone)
 TEST_F(StarterTest, AServerThatNeverAnswersIsGivenUpAndThePageOpens)
 {
     WriteFile("bin/lilyfling-scores", "#!/bin/sh\nexit 1\n", true);
-    EXPECT_EQ(OpenScorePage(kPage), ScoreServerOutcome::NoAnswer);
+    EXPECT_EQ(OpenScorePage(Server(), kPage), ScoreServerOutcome::NoAnswer);
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{kPage});
     EXPECT_NE(log.Text().find("did not answer within 3 s"), std::string::npos) << log.Text();
 }
@@ -364,7 +372,7 @@ TEST_F(StarterTest, AnotherMachineIsNeverAskedNorStarted)
     WriteFakeServer("bin/lilyfling-scores", "on-path");
     SetEnv("LILYFLING_SCORE_SERVER", "https://scores.example:8443/lily");
     const char* page = "https://scores.example:8443/lily/pages/scores/setscore.cfm?game=lilyheave";
-    EXPECT_EQ(OpenScorePage(page), ScoreServerOutcome::NotLocal);
+    EXPECT_EQ(OpenScorePage(Server(), page), ScoreServerOutcome::NotLocal);
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{page});
     EXPECT_TRUE(Runs().empty());
     EXPECT_EQ(log.Text(), "");
