@@ -95,9 +95,12 @@ bool Spawn(const char* const argv[], int streams)
     }
     bool ready = true;
     if (streams >= 0) {
+        // A server that outlives the game must not hold on to the folder the
+        // game was started in either.
         ready = posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
                 posix_spawn_file_actions_adddup2(&actions, streams, 1) == 0 &&
-                posix_spawn_file_actions_adddup2(&actions, streams, 2) == 0;
+                posix_spawn_file_actions_adddup2(&actions, streams, 2) == 0 &&
+                posix_spawn_file_actions_addchdir_np(&actions, "/") == 0;
     }
     // Whatever the game holds open (the display connection, sockets, files)
     // is none of the child's business, and a long-lived child would keep it.

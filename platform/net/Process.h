@@ -13,7 +13,8 @@ bool StartDetachedProcess(const char* const argv[]);
 
 // The same for a program that outlives the game: standard input is
 // /dev/null, standard output and error are appended to `logPath` (or go to
-// /dev/null when it is null, empty or cannot be opened).
+// /dev/null when it is null, empty or cannot be opened), and it starts in
+// the root folder, so relative paths in `argv` do not work.
 bool StartDetachedServer(const char* const argv[], const char* logPath);
 
 // The folder of the running program's own executable, without a trailing

@@ -39,7 +39,7 @@ import os, socket, sys, time
 out, name = sys.argv[1], sys.argv[2]
 args = sys.argv[3:]
 delay = float(os.environ.get("FAKE_SERVER_DELAY", "0"))
-lines = ["name " + name, "pid %d" % os.getpid(), "sid %d" % os.getsid(0)]
+lines = ["name " + name, "pid %d" % os.getpid(), "sid %d" % os.getsid(0), "cwd " + os.getcwd()]
 lines += ["arg " + a for a in args]
 for fd in sorted(int(f) for f in os.listdir("/proc/self/fd")):
     try:
@@ -142,6 +142,7 @@ private:
 struct ServerRun {
     std::string name;
     int pid = 0, sid = 0;
+    std::string folder;
     Args args;
     std::map<int, std::string> descriptors;
     bool bound = false;
@@ -198,6 +199,7 @@ protected:
                 if (key == "name") run.name = rest;
                 if (key == "pid") run.pid = std::stoi(rest);
                 if (key == "sid") run.sid = std::stoi(rest);
+                if (key == "cwd") run.folder = rest;
                 if (key == "arg") run.args.push_back(rest);
                 if (key == "bound") run.bound = rest == "yes";
                 if (key == "fd") {
@@ -255,8 +257,10 @@ TEST_F(StarterTest, StartsTheServerWhenNothingAnswersThenUsesIt)
     EXPECT_EQ(run.args, (Args{"--listen", "127.0.0.1:" + std::to_string(port), "--db",
                               root + "/data/lilyfling/scores.sqlite", "--idle-exit", "30"}));
     EXPECT_TRUE(fs::is_directory(root + "/data/lilyfling"));
-    // A session of its own, so the game's terminal and its end do not reach it.
+    // A session of its own, so the game's terminal and its end do not reach
+    // it, and no hold on the folder the game was started in.
     EXPECT_EQ(run.sid, run.pid);
+    EXPECT_EQ(run.folder, "/");
     // The standard streams: nothing to read, output to the log; nothing else.
     EXPECT_EQ(run.descriptors, (std::map<int, std::string>{
                                    {0, "/dev/null"}, {1, root + "/server.log"}, {2, root + "/server.log"}}));
