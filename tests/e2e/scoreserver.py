@@ -9,7 +9,8 @@ on-demand   a fresh HOME with no server running: the title page's exit button,
             again and opens the table, which still holds both games
 settings    score server settings that cannot be used stop the game at once
             with exit code 1 and one line; a good one is used as it is
-no-network  a default start makes no socket call but the X connection's; with
+no-network  under strace, a default start opens no socket but the X
+            connection's and the kernel's device events; with
             LILYFLING_TRACK_HOST set the start-up request is made
 
 Every server is on a free loopback port; every process started here,
@@ -232,7 +233,7 @@ def finish(game):
     check(code == 0, f"Escape on the end screen ended the game with {code}")
 
 
-def run_game(args, player, body):
+def run_game(args, body):
     game = e2e.Game(args)
     failed = True
     try:
@@ -262,7 +263,7 @@ def scenario_on_demand(args):
             finish(game)
             check(server_pids(player.port) == [pid], "the server did not outlive the game")
 
-        run_game(args, player, first)
+        run_game(args, first)
 
         stop = threading.Event()
         awake = threading.Thread(target=keep_awake, args=(player, stop), daemon=True)
@@ -281,7 +282,7 @@ def scenario_on_demand(args):
             post_name(player, page, "Second Frog", "second game")
             finish(game)
 
-        run_game(args, player, second)
+        run_game(args, second)
 
         # Left alone, the server ends after its idle time.
         left = time.monotonic()
