@@ -391,6 +391,8 @@ TEST_F(StarterTest, TheClickDoesNotWaitForTheServer)
     OpenScorePageSoon(kPage);
     EXPECT_FALSE(fs::exists(root + "/out/xdg-open.done"));
     OpenScorePageSoon(kPage);
+    EXPECT_NE(log.Text().find("the page is still being opened; this request is dropped."), std::string::npos)
+        << log.Text();
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{kPage});
     // The worker has finished once a new request is taken again.
     auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
