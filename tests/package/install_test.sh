@@ -45,8 +45,9 @@ dpkg-query -W -f='${Status}\n' lilyfling lilyfling-scores | grep -vq "install ok
   fail "the packages did not install"
 # What the packages hold, to check after the purge (directories may be shared).
 owned=$(dpkg -L lilyfling lilyfling-scores | while read -r f; do [ -d "$f" ] || echo "$f"; done)
-# Only what the packages installed: the programs from /usr/bin, not a build.
-export PATH=/usr/sbin:/usr/bin:/sbin:/bin
+# Only what the packages installed, found as a player's session finds them
+# (the game in /usr/games, the server in /usr/bin), not a build.
+export PATH=/usr/sbin:/usr/bin:/sbin:/bin:/usr/games
 
 got=$(lilyfling --version)
 [ "$got" = "lilyfling $version" ] || fail "lilyfling --version says '$got', the package is $version"

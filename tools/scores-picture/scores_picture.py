@@ -38,7 +38,7 @@ def post(port, fields):
 
 def main():
     server_program, out = sys.argv[1:3]
-    width, height = (int(v) for v in (sys.argv[3:5] or ["800", "600"]))
+    width, height = (int(v) for v in (sys.argv[3:5] or ["800", "400"]))
     work = tempfile.mkdtemp(prefix="lily-scores-picture-")
     env = dict(os.environ, LILYFLING_SCORE_KEY=KEY)
     with open(os.path.join(work, "server.out"), "w") as log:
