@@ -44,7 +44,8 @@ fi
 dpkg-query -W -f='${Status}\n' lilyfling lilyfling-scores | grep -vq "install ok installed" &&
   fail "the packages did not install"
 # What the packages hold, to check after the purge (directories may be shared).
-owned=$(dpkg -L lilyfling lilyfling-scores | while read -r f; do [ -d "$f" ] || echo "$f"; done)
+owned=$(dpkg -L lilyfling lilyfling-scores | while read -r f; do if [ ! -d "$f" ]; then echo "$f"; fi; done)
+[ -n "$owned" ] || fail "dpkg -L lists no files"
 # Only what the packages installed, found as a player's session finds them
 # (the game in /usr/games, the server in /usr/bin), not a build.
 export PATH=/usr/sbin:/usr/bin:/sbin:/bin:/usr/games
@@ -62,13 +63,20 @@ appstreamcli validate --no-net /usr/share/metainfo/io.example.lilyfling.metainfo
 grep -q "<release version=\"$version\"" /usr/share/metainfo/io.example.lilyfling.metainfo.xml ||
   fail "the AppStream release is not $version"
 lilyfling-scores --help | grep -q -- "--listen" || fail "lilyfling-scores --help does not list its options"
-systemd-analyze verify /lib/systemd/system/lilyfling-scores.service
+unit=/lib/systemd/system/lilyfling-scores.service
+# verify only warns about an unknown or misspelt setting: any word from it fails.
+said=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $said"
+[ -z "$said" ] || fail "systemd-analyze verify: $said"
+# The sandbox as systemd rates it, from 0 (tight) to 10 (open); this unit is
+# about 1.2, and the test fails above 2.
+systemd-analyze security --offline=true --threshold=20 "$unit" | tail -1 ||
+  fail "the unit's exposure is above 2: $(systemd-analyze security --offline=true "$unit" | grep '✗')"
 [ "$(stat -c %a /etc/lilyfling-scores/env)" = 600 ] || fail "/etc/lilyfling-scores/env is readable by others"
 python3 tests/package/installed_title.py /usr/share/applications/lilyfling.desktop \
   --wmclose "$build/tools/wmclose/lily_wmclose" --bmp-dir "$build/assets/bmp"
 
 purge
-left=$(for f in $owned; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done)
+left=$(for f in $owned; do if [ -e "$f" ] || [ -L "$f" ]; then echo "$f"; fi; done)
 [ -z "$left" ] || fail "files left after the purge: $left"
 for d in /etc/lilyfling-scores /var/lib/lilyfling-scores; do
   [ ! -e "$d" ] || fail "$d left after the purge"
