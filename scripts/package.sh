@@ -9,6 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps-package.sh
+git rev-parse --is-inside-work-tree >/dev/null 2>&1 ||
+  { echo "package: the clean copy is made from git's files; run this in a git checkout" >&2; exit 1; }
 root=$PWD
 out="$root/build-package"
 work=$(mktemp -d)
