@@ -2,16 +2,26 @@
 """The manual page tells what the program does: every option that --help
 lists is described there, and the version is the program's own.
 
-Usage: check_man_page.py <lilyfling> <lilyfling.6>"""
+Usage: check_man_page.py [--version VERSION] <program> <page>
+(with --version, the version the page must name, for a program that cannot
+print its own)"""
+import os
 import re
 import subprocess
 import sys
 
 
 def main():
-    program, page = sys.argv[1:3]
+    args = sys.argv[1:]
+    version = None
+    if args[:1] == ["--version"]:
+        version, args = args[1], args[2:]
+    program, page = args[:2]
+    name = os.path.basename(program)
     help_text = subprocess.run([program, "--help"], capture_output=True, text=True, check=True).stdout
-    version = subprocess.run([program, "--version"], capture_output=True, text=True, check=True).stdout.split()[-1]
+    if version is None:
+        version = subprocess.run([program, "--version"], capture_output=True, text=True,
+                                 check=True).stdout.split()[-1]
     rendered = subprocess.run(["groff", "-man", "-Tutf8", "-P", "-cbou", page], capture_output=True, text=True,
                               check=True).stdout
     # Hyphens may come out as the Unicode hyphen-minus look-alikes.
@@ -21,7 +31,7 @@ def main():
     faults = []
     if missing:
         faults.append(f"options of --help missing from the manual page: {missing}")
-    if f"lilyfling {version}" not in rendered:
+    if f"{name} {version}" not in rendered:
         faults.append(f"the manual page does not name version {version}")
     for fault in faults:
         print(fault, file=sys.stderr)

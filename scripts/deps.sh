@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages needed to build, run and test the game.
+# Installs the Debian 12 packages that building and playing the game and its
+# score server need (the Build-Depends of debian/control, and the font the
+# game draws its text with). Packages named as arguments are installed too:
+# scripts/deps-test.sh and scripts/deps-package.sh add theirs that way.
 set -euo pipefail
 packages=(
-  build-essential cmake pkg-config clang libclang-rt-14-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev
-  librsvg2-dev librsvg2-bin libgtest-dev googletest libsodium-dev
-  xvfb xauth xfonts-base xdotool x11-utils libx11-dev sox espeak-ng imagemagick python3
-  desktop-file-utils appstream groff-base strace
-  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium tesseract-ocr
+  build-essential cmake pkgconf
+  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libsodium-dev
+  librsvg2-dev espeak-ng
+  libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev libpq-dev
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

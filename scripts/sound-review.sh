@@ -12,7 +12,7 @@ build="${BUILD_DIR:-build}"
 out="${OUT_DIR:-out/sounds}"
 
 for tool in sox montage convert python3; do
-  command -v "$tool" >/dev/null || { echo "sound-review: $tool is missing (bash scripts/deps.sh)" >&2; exit 1; }
+  command -v "$tool" >/dev/null || { echo "sound-review: $tool is missing (bash scripts/deps-test.sh)" >&2; exit 1; }
 done
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" >/dev/null

@@ -66,15 +66,24 @@ ReplayOutcome RunReplay(const Recording& recording, const ReplayOptions& options
     const auto pastUntil = [&](uint32_t tick) {
         return options.untilMs >= 0 && static_cast<int64_t>(tick - start) > options.untilMs;
     };
-    uint32_t nextFrame = start;
+    std::vector<uint32_t> frameAt = options.frameAtMs;
+    std::sort(frameAt.begin(), frameAt.end());
+    size_t frameAtNext = 0;
+    uint32_t nextFrame = start + (frameAt.empty() ? 0 : frameAt[0]);
+    bool framesLeft = !options.framesDir.empty();
     // Frames show the stage as it stands before the record at `tick`.
     const auto framesUpTo = [&](uint32_t tick) {
-        while (!options.framesDir.empty() && outcome.error.empty() && static_cast<int32_t>(tick - nextFrame) >= 0) {
+        while (framesLeft && outcome.error.empty() && static_cast<int32_t>(tick - nextFrame) >= 0) {
             const std::string path = Text("%s/frame-%07u.png", options.framesDir.c_str(), nextFrame - start);
             std::string problem;
             if (!WritePng(path, game.StageWidth(), game.StageHeight(), game.StagePixels(), problem))
                 outcome.error = path + ": " + problem;
-            nextFrame += options.frameEveryMs;
+            if (frameAt.empty())
+                nextFrame += options.frameEveryMs;
+            else if (++frameAtNext < frameAt.size())
+                nextFrame = start + frameAt[frameAtNext];
+            else
+                framesLeft = false;
         }
     };
     bool stopped = false;

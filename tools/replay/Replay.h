@@ -10,9 +10,11 @@ struct ReplayOptions {
     // Stop before the first record more than this many milliseconds after
     // the start; negative: play the whole recording.
     int64_t untilMs = -1;
-    // When set, a PNG of the stage every `frameEveryMs` of game time.
+    // When set, a PNG of the stage every `frameEveryMs` of game time, or
+    // only at the moments `frameAtMs` names (ms after start-up) when it has any.
     std::string framesDir;
     uint32_t frameEveryMs = 100;
+    std::vector<uint32_t> frameAtMs;
     // Note how late each scene frame ran after its due tick.
     bool lateness = false;
 };

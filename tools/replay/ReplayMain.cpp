@@ -11,7 +11,8 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: lily_replay FILE [--until MS] [--frames DIR [--frame-every MS]] [--check EXPECTED] [--lateness]\n";
+    "usage: lily_replay FILE [--until MS] [--frames DIR [--frame-every MS | --frame-at MS...]] [--check EXPECTED]\n"
+    "                   [--lateness]\n";
 
 constexpr const char* kHelp =
     "Plays a game recorded with LILYFLING_RECORD=FILE again on the headless platform and\n"
@@ -31,6 +32,8 @@ constexpr const char* kHelp =
     "  --until MS            stop MS milliseconds after start-up\n"
     "  --frames DIR          write the stage as DIR/frame-MS.png every --frame-every MS\n"
     "                        (default 100) of game time\n"
+    "  --frame-at MS         with --frames: write DIR/frame-MS.png at this moment instead;\n"
+    "                        may be given more than once\n"
     "  --check EXPECTED      compare the outcome with the file EXPECTED; on the first\n"
     "                        difference print it and exit with 1\n"
     "  --lateness            also print how late the scene frames ran after their due ticks\n"
@@ -68,12 +71,14 @@ int main(int argc, char** argv)
         if (arg == "--help" || arg == "-h") {
             std::printf("%s\n%s", kUsage, kHelp);
             return 0;
-        } else if (arg == "--until" || arg == "--frame-every") {
+        } else if (arg == "--until" || arg == "--frame-every" || arg == "--frame-at") {
             int64_t ms = 0;
             if (!hasValue || !ParseMs(argv[i + 1], &ms))
                 return BadArguments(arg + " needs a number of milliseconds");
             if (arg == "--until")
                 options.untilMs = ms;
+            else if (arg == "--frame-at")
+                options.frameAtMs.push_back(static_cast<uint32_t>(ms));
             else if (ms == 0)
                 return BadArguments("--frame-every needs at least 1 millisecond");
             else
@@ -107,6 +112,9 @@ int main(int argc, char** argv)
         }
         for (std::string line; std::getline(in, line);) expected.push_back(line);
     }
+    if (!options.frameAtMs.empty() && options.framesDir.empty()) return BadArguments("--frame-at needs --frames DIR");
+    if (!options.frameAtMs.empty() && options.frameEveryMs != ReplayOptions().frameEveryMs)
+        return BadArguments("--frame-every and --frame-at exclude each other");
     if (!options.framesDir.empty()) {
         struct stat info {};
         if (stat(options.framesDir.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what building and playing need (scripts/deps.sh) and what the
+# tests add: the fuzzer's compiler, GoogleTest, a private X server and its
+# tools, sound and picture tools, the checkers of the desktop files and
+# manual pages, systemd's unit checker, PostgreSQL, Chromium and OCR.
+set -euo pipefail
+exec bash "$(dirname "$0")/deps.sh" \
+  clang libclang-rt-14-dev libgtest-dev googletest \
+  xvfb xauth xfonts-base xdotool x11-utils sox imagemagick librsvg2-bin python3 \
+  desktop-file-utils appstream groff-base man-db systemd strace \
+  postgresql chromium tesseract-ocr
