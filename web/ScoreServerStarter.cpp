@@ -155,7 +155,7 @@ const char* DescribeScoreServerOutcome(ScoreServerOutcome outcome)
     return "";
 }
 
-ScoreServerOutcome OpenScorePage(const char* address, const char* page, bool* opened)
+ScoreServerOutcome EnsureScoreServer(const char* address)
 {
     LocalScoreServer server;
     ScoreServerOutcome outcome = ScoreServerOutcome::NotLocal;
@@ -169,6 +169,12 @@ ScoreServerOutcome OpenScorePage(const char* address, const char* page, bool* op
             outcome = StartAndWait(server);
         DebugLog("Score server at %s: %s.\n", server.authority, DescribeScoreServerOutcome(outcome));
     }
+    return outcome;
+}
+
+ScoreServerOutcome OpenScorePage(const char* address, const char* page, bool* opened)
+{
+    ScoreServerOutcome outcome = EnsureScoreServer(address);
     bool started = OpenUrl(page);
     if (!started) DebugLog("No browser could be started for the score page.\n");
     if (opened) *opened = started;
@@ -192,8 +198,11 @@ void OpenScorePageSoon(const char* page)
     try {
         // The worker keeps copies: the settings' buffers belong to the main thread.
         std::thread([address = std::string(address), page = std::string(page)] {
-            OpenScorePage(address.c_str(), page.c_str());
+            EnsureScoreServer(address.c_str());
+            // Clear before the browser runs: a click once the page is open
+            // opens it again, as every click does.
             gOpening.store(false);
+            OpenUrl(page.c_str());
         }).detach();
     } catch (const std::system_error&) {
         gOpening.store(false);

@@ -40,7 +40,11 @@ const char* DescribeScoreServerOutcome(ScoreServerOutcome outcome);
 
 // Makes sure the score server at `server` (an address as ScoreServer gives
 // it) answers, starting it when the address is on this machine and nothing
-// answers, then opens `page` in the browser; the page is opened whatever the
+// answers; says what happened in the debug log. Blocks up to about
+// kScoreServerWaitMs.
+ScoreServerOutcome EnsureScoreServer(const char* server);
+
+// The same, then opens `page` in the browser; the page is opened whatever the
 // server did. Blocks up to about kScoreServerWaitMs: run it off the
 // animation. `opened` tells whether a browser started.
 ScoreServerOutcome OpenScorePage(const char* server, const char* page, bool* opened = nullptr);
