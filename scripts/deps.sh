@@ -7,7 +7,7 @@ packages=(
   librsvg2-dev librsvg2-bin libgtest-dev googletest libsodium-dev
   xvfb xauth xfonts-base xdotool x11-utils libx11-dev sox espeak-ng imagemagick python3
   desktop-file-utils appstream groff-base
-  libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium tesseract-ocr
+  libmicrohttpd-dev libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium tesseract-ocr
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -59,6 +59,15 @@ std::string Hidden(const char* name, int64_t value)
     return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + HtmlEscape(Number(value)) + "\">\n";
 }
 
+// Where a ranked entry stands, as the end of a sentence.
+std::string Place(const ScoreEntry& entry, int64_t rank)
+{
+    if (!entry.ranked) return "kept, but not ranked.";
+    if (rank <= 0) return "on the table.";
+    if (rank > kRankCountCap) return "below number " + Number(kRankCountCap) + " on the table.";
+    return "number " + Number(rank) + " on the table.";
+}
+
 const char* const kBackToTable = "<p><a href=\"/\">See the high-score table</a></p>\n";
 
 }  // namespace
@@ -129,23 +138,18 @@ std::string SavedPage(const ScoreEntry& entry, int64_t rank)
 {
     std::string body = "<h1>Score registered</h1>\n<p>";
     body += "<strong>" + HtmlEscape(entry.name) + "</strong>, " + HtmlEscape(Number(entry.score)) + " points in round " +
-            HtmlEscape(Number(entry.round)) + ": ";
-    if (entry.ranked && rank > 0) {
-        body += "number " + HtmlEscape(Number(rank)) + " on the table.";
-    } else if (entry.ranked) {
-        body += "on the table.";
-    } else {
-        body += "kept, but not ranked.";
-    }
-    body += "</p>\n";
+            HtmlEscape(Number(entry.round)) + ": " + HtmlEscape(Place(entry, rank)) + "</p>\n";
     body += kBackToTable;
     return Page("Score registered", body);
 }
 
-std::string AlreadySavedPage(const Registration& game)
+std::string AlreadySavedPage(const ScoreEntry& entry, int64_t rank)
 {
-    std::string body = "<h1>Already registered</h1>\n<p>The score of this game (" + HtmlEscape(Number(game.score)) +
-                       " points in round " + HtmlEscape(Number(game.round)) + ") is on the table already.</p>\n";
+    std::string place = Place(entry, rank);
+    place.pop_back();  // its full stop
+    std::string body = "<h1>Already registered</h1>\n<p>The score of this game (" + HtmlEscape(Number(entry.score)) +
+                       " points in round " + HtmlEscape(Number(entry.round)) + ") is on the table already: " +
+                       HtmlEscape(place) + ".</p>\n";
     body += kBackToTable;
     return Page("Already registered", body);
 }
