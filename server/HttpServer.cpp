@@ -36,6 +36,8 @@ struct Connection {
     // The request being read.
     std::string uri;
     HttpRequest request;
+    bool refused = false;
+    HttpAnswer refusal;
 };
 
 std::string AddressText(const sockaddr* address, std::string* key)
@@ -126,6 +128,7 @@ struct HttpServer::State {
         }
         c->uri = uri ? uri : "";
         c->request = HttpRequest();
+        c->refused = false;
     }
 
     void Completed(Connection* c)
@@ -211,9 +214,19 @@ MHD_Result Access(void* cls, MHD_Connection* connection, const char*, const char
         MHD_get_connection_values(connection, MHD_HEADER_KIND, CollectHeader, &request);
         const MHD_ConnectionInfo* size = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
         request.headBytes = size ? size->header_size : 0;
-        HttpAnswer refusal;
-        if (state->service->Screen(request, &refusal)) return Send(connection, refusal);
+        if (!state->service->Screen(request, &c->refusal)) return MHD_YES;
+        // A refusal sent now makes the library drop the rest of the request
+        // and close: right for a body that is not wanted, but a request
+        // without one is answered in turn and the connection kept.
+        std::string length;
+        bool body = request.Count("Transfer-Encoding") > 0 || (request.Count("Content-Length", &length) > 0 && length != "0");
+        if (body) return Send(connection, c->refusal);
+        c->refused = true;
         return MHD_YES;
+    }
+    if (c->refused) {
+        *uploadSize = 0;
+        return Send(connection, c->refusal);
     }
     if (*uploadSize > 0) {
         // A chunked body has no length to screen: what is past the limit is

@@ -59,13 +59,13 @@ std::string Hidden(const char* name, int64_t value)
     return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + HtmlEscape(Number(value)) + "\">\n";
 }
 
-// Where a ranked entry stands, as the end of a sentence.
-std::string Place(const ScoreEntry& entry, int64_t rank)
+// Where a ranked entry stands: "number 3", "below number 1000", or nothing
+// when that is not known.
+std::string Place(int64_t rank)
 {
-    if (!entry.ranked) return "kept, but not ranked.";
-    if (rank <= 0) return "on the table.";
-    if (rank > kRankCountCap) return "below number " + Number(kRankCountCap) + " on the table.";
-    return "number " + Number(rank) + " on the table.";
+    if (rank <= 0) return "";
+    if (rank > kRankCountCap) return "below number " + Number(kRankCountCap);
+    return "number " + Number(rank);
 }
 
 const char* const kBackToTable = "<p><a href=\"/\">See the high-score table</a></p>\n";
@@ -138,18 +138,23 @@ std::string SavedPage(const ScoreEntry& entry, int64_t rank)
 {
     std::string body = "<h1>Score registered</h1>\n<p>";
     body += "<strong>" + HtmlEscape(entry.name) + "</strong>, " + HtmlEscape(Number(entry.score)) + " points in round " +
-            HtmlEscape(Number(entry.round)) + ": " + HtmlEscape(Place(entry, rank)) + "</p>\n";
+            HtmlEscape(Number(entry.round)) + ": ";
+    std::string place = Place(rank);
+    if (!entry.ranked) body += "kept, but not ranked.";
+    else body += place.empty() ? "on the table." : HtmlEscape(place) + " on the table.";
+    body += "</p>\n";
     body += kBackToTable;
     return Page("Score registered", body);
 }
 
 std::string AlreadySavedPage(const ScoreEntry& entry, int64_t rank)
 {
-    std::string place = Place(entry, rank);
-    place.pop_back();  // its full stop
+    std::string place = Place(rank);
     std::string body = "<h1>Already registered</h1>\n<p>The score of this game (" + HtmlEscape(Number(entry.score)) +
-                       " points in round " + HtmlEscape(Number(entry.round)) + ") is on the table already: " +
-                       HtmlEscape(place) + ".</p>\n";
+                       " points in round " + HtmlEscape(Number(entry.round)) + ") is on the table already";
+    if (!entry.ranked) body += ", but not ranked.";
+    else body += place.empty() ? "." : ": " + HtmlEscape(place) + ".";
+    body += "</p>\n";
     body += kBackToTable;
     return Page("Already registered", body);
 }
