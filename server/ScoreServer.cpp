@@ -128,7 +128,8 @@ bool AddressBudget::Available(const std::string& client, Clock::time_point now, 
     if (found == accounts_.end()) return true;
     double tries = Refilled(found->second, now);
     if (tries >= 1.0) return true;
-    *retryAfter = std::max(1, static_cast<int>(std::ceil((1.0 - tries) / perSecond_)));
+    // (Less a hair, so that a whole second is not counted as two.)
+    *retryAfter = std::max(1, static_cast<int>(std::ceil((1.0 - tries) / perSecond_ - 1e-6)));
     return false;
 }
 
@@ -178,13 +179,19 @@ Clock::time_point ScoreService::LastRequest() const
     return Clock::time_point(Clock::duration(lastRequest_.load()));
 }
 
-HttpAnswer ScoreService::Refuse(const HttpRequest& request, int status, const std::string& title,
-                                const std::string& message, const std::string& reason)
+void ScoreService::Log(const HttpRequest& request, int status, const std::string& reason) const
 {
     // One line per refusal, so that an operator sees who is guessing; the
     // values sent (check values among them) are never written.
-    std::fprintf(stderr, "lilyfling-scores: refused %s %d: %s\n", request.client.c_str(), status,
-                 (reason.empty() ? message : reason).c_str());
+    if (settings_.logRefusals) {
+        std::fprintf(stderr, "lilyfling-scores: refused %s %d: %s\n", request.client.c_str(), status, reason.c_str());
+    }
+}
+
+HttpAnswer ScoreService::Refuse(const HttpRequest& request, int status, const std::string& title,
+                                const std::string& message, const std::string& reason)
+{
+    Log(request, status, reason.empty() ? message : reason);
     return Page(status, ErrorPage(title, message));
 }
 
@@ -304,7 +311,7 @@ HttpAnswer ScoreService::Register(const HttpRequest& request)
     ScoreEntry entry;
     if (!ReadPlayerName(fields, &entry.name, &problem)) {
         auto sent = fields.find("name");
-        std::fprintf(stderr, "lilyfling-scores: refused %s 400: %s\n", request.client.c_str(), problem.c_str());
+        Log(request, 400, problem);
         return Page(400, NamePage(game, problem, sent == fields.end() ? "" : sent->second));
     }
     int retryAfter = 0;

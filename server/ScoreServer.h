@@ -61,6 +61,8 @@ struct ScoreServiceSettings {
     std::vector<std::string> publicNames;
     // Failed checks, and unranked games, that one client address may send a minute.
     int triesPerMinute = kTriesPerMinute;
+    // One line on standard error per refusal.
+    bool logRefusals = true;
 };
 
 // True when `host` (a Host header) names this server: the listen address
@@ -85,6 +87,7 @@ private:
     HttpAnswer Register(const HttpRequest& request);
     HttpAnswer ShowTable();
     HttpAnswer AlreadyRegistered(const ScoreEntry& entry);
+    void Log(const HttpRequest& request, int status, const std::string& reason) const;
     HttpAnswer Refuse(const HttpRequest& request, int status, const std::string& title, const std::string& message,
                       const std::string& reason = "");
     HttpAnswer TooManyTries(const HttpRequest& request, int retryAfter, const char* what);

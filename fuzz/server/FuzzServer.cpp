@@ -112,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ParseScoreKey("000102030405060708090a0b0c0d0e0f", &settings.key);
         settings.publicNames = {"scores.example.org"};
         settings.triesPerMinute = 1000000;
+        settings.logRefusals = false;
         return settings;
     }());
     store.KeepSmall();

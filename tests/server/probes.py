@@ -31,7 +31,6 @@ import select
 import signal
 import socket
 import sqlite3
-import subprocess
 import sys
 import threading
 import time
@@ -385,13 +384,22 @@ def scenario_forgery(session):
         status, page = register(server.port, game_fields(session, 25 + i, 1, 777 + i), "Low", source="127.0.0.9")
         times.append(time.monotonic() - start)
         check(status == 200 and "below number 1000 on the table" in page, f"a low score at 1,000,000 rows: {status}")
+    # The page of a registered game counts its place without writing.
+    reads = []
+    for i in range(20):
+        query = urllib.parse.urlencode(game_fields(session, 25 + i % 5, 1, 777 + i % 5))
+        start = time.monotonic()
+        status, page = request(server.port, "GET", REGISTRATION + "?" + query)
+        reads.append(time.monotonic() - start)
+        check(status == 200 and "already: below number 1000." in page, f"a registered low game: {status}")
     status, page = register(server.port, game_fields(session, 5000000, 9, 778), "High", source="127.0.0.9")
     check(status == 200 and "number 1 on the table" in page, f"the best score at 1,000,000 rows: {status}")
     with sqlite3.connect(big) as db:
         count = db.execute("SELECT count(*) FROM scores WHERE stamp = 777 AND score = 25").fetchone()[0]
     check(count == 2, f"the old table kept the ranked game out: {count} rows")
-    print(f"a low score registered at 1,000,000 rows: {min(times) * 1000:.1f} to {max(times) * 1000:.1f} ms "
-          "(the whole request)")
+    reads.sort()
+    print(f"at 1,000,000 rows: a low score registered in {min(times) * 1000:.1f} to {max(times) * 1000:.1f} ms, "
+          f"its page with its place shown in {reads[len(reads) // 2] * 1000:.1f} ms (median of 20, the whole request)")
 
 
 # ------------------------------------------------------------------ pair
