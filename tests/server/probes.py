@@ -172,6 +172,16 @@ class Tricklers:
             s.close()
 
 
+def closed_by_server(s, wait=2.0):
+    readable, _, _ = select.select([s], [], [], wait)
+    if not readable:
+        return False
+    try:
+        return s.recv(1) == b""
+    except OSError:
+        return True
+
+
 def gets_answer_quickly(port, source, seconds, label):
     """GETs from `source` for `seconds`; each must answer within 1 s."""
     worst, count = 0.0, 0
@@ -208,6 +218,15 @@ def scenario_slow(session):
     try:
         for i in range(1000):
             idle.append(connect(port, f"127.0.1.{1 + i // PER_ADDRESS}"))
+        opened_last = time.monotonic()
+        status, elapsed = timed_get(port, "127.0.0.2")
+        check(status == 200 and elapsed < 1.0, f"beside 1,000 idle connections: {status} after {elapsed:.2f} s")
+        # The server holds 1000 at most: the GET made room by closing the
+        # oldest idle connection, not the newest (which is not yet 5 s idle
+        # unless opening them all took that long).
+        check(closed_by_server(idle[0]), "the oldest idle connection was not closed to make room")
+        if time.monotonic() - opened_last < 4:
+            check(not closed_by_server(idle[-1], 0), "the newest idle connection was closed")
         gets_answer_quickly(port, "127.0.0.2", 3, "1,000 idle connections")
     finally:
         for s in idle:
