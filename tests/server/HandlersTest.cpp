@@ -218,6 +218,76 @@ TEST_F(ScoreServerTest, AnUncheckedGameIsShownAndKeptButNeverRanked)
     EXPECT_EQ(table.find("Santa"), std::string::npos);
 }
 
+TEST_F(ScoreServerTest, AnUnrankedRowNeverKeepsTheRankedGameOut)
+{
+    auto unranked = Register(UncheckedGameFields(3300, 4, 601), "Santa");
+    ASSERT_TRUE(unranked);
+    EXPECT_NE(unranked->body.find("kept, but not ranked"), std::string::npos) << unranked->body;
+    auto ranked = Register(GameFields(3300, 4, 601), "Real");
+    ASSERT_TRUE(ranked);
+    EXPECT_NE(ranked->body.find("number 1 on the table"), std::string::npos) << ranked->body;
+    EXPECT_EQ(Entries(), 2);
+    EXPECT_NE(Table().find(">Real<"), std::string::npos);
+    // Each is stored once all the same.
+    auto again = Register(UncheckedGameFields(3300, 4, 601), "Santa again");
+    ASSERT_TRUE(again);
+    EXPECT_NE(again->body.find("on the table already, but not ranked."), std::string::npos) << again->body;
+    EXPECT_EQ(Entries(), 2);
+}
+
+TEST_F(ScoreServerTest, TheAddressOfAStoredGameSaysSoAtOnceWithItsPlace)
+{
+    ASSERT_TRUE(Register(GameFields(5000, 6, 901), "First"));
+    ASSERT_TRUE(Register(GameFields(4000, 5, 902), "Second"));
+    auto page = Get(Address(GameFields(4000, 5, 902)));
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_NE(page->body.find("<h1>Already registered</h1>"), std::string::npos) << page->body;
+    EXPECT_NE(page->body.find("(4000 points in round 5) is on the table already: number 2."), std::string::npos)
+        << page->body;
+    EXPECT_EQ(page->body.find("<form"), std::string::npos);
+    // The unranked game of the same stamp and score is another game.
+    auto unranked = Get(Address(UncheckedGameFields(4000, 5, 902)));
+    ASSERT_TRUE(unranked);
+    EXPECT_NE(unranked->body.find("<form"), std::string::npos) << unranked->body;
+}
+
+TEST_F(ScoreServerTest, ATableMadeByTheEarlierServerIsMadeOverWithItsRows)
+{
+    OtherConnection earlier(table_.Where());
+    ASSERT_TRUE(earlier.Run(table_.IsPostgres()
+                                ? "DROP TABLE scores; CREATE TABLE scores (id BIGSERIAL PRIMARY KEY,"
+                                  " stamp INTEGER NOT NULL, score INTEGER NOT NULL, round INTEGER NOT NULL,"
+                                  " name TEXT NOT NULL, ranked BOOLEAN NOT NULL, created BIGINT NOT NULL,"
+                                  " UNIQUE (stamp, score));"
+                                  "INSERT INTO scores (stamp, score, round, name, ranked, created)"
+                                  " VALUES (601, 3300, 4, 'Santa', false, 0), (602, 100, 1, 'Old', true, 0)"
+                                : "DROP TABLE scores; CREATE TABLE scores (id INTEGER PRIMARY KEY,"
+                                  " stamp INTEGER NOT NULL, score INTEGER NOT NULL, round INTEGER NOT NULL,"
+                                  " name TEXT NOT NULL, ranked INTEGER NOT NULL, created INTEGER NOT NULL,"
+                                  " UNIQUE (stamp, score));"
+                                  "INSERT INTO scores (stamp, score, round, name, ranked, created)"
+                                  " VALUES (601, 3300, 4, 'Santa', 0, 0), (602, 100, 1, 'Old', 1, 0)"))
+        << earlier.Error();
+    std::unique_ptr<ScoreStore> store = table_.Open();
+    ASSERT_TRUE(store);
+    ScoreEntry entry;
+    entry.name = "Real";
+    entry.score = 3300;
+    entry.round = 4;
+    entry.stamp = 601;
+    EXPECT_EQ(store->Add(&entry), StoreResult::Added);
+    EXPECT_EQ(store->Add(&entry), StoreResult::Duplicate);
+    int64_t count = 0;
+    ASSERT_TRUE(store->CountAll(&count));
+    EXPECT_EQ(count, 3);
+    std::vector<ScoreEntry> best;
+    ASSERT_TRUE(store->Top(10, &best));
+    ASSERT_EQ(best.size(), 2u);
+    EXPECT_EQ(best[0].name, "Real");
+    EXPECT_EQ(best[1].name, "Old");
+}
+
 std::string Repeat(const std::string& piece, int times)
 {
     std::string text;
