@@ -12,9 +12,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -38,6 +41,63 @@ struct Connection {
     HttpRequest request;
     bool refused = false;
     HttpAnswer refusal;
+    // The answer is made on a worker while the connection is suspended.
+    bool dispatched = false;
+    bool answered = false;
+    HttpAnswer answer;
+};
+
+// The threads that make answers. The table may keep a request waiting (a
+// write in progress, a database far away); on the event loop's threads that
+// would hold up every other connection they serve.
+class Workers {
+public:
+    void Start(unsigned count)
+    {
+        for (unsigned i = 0; i < count; ++i) threads_.emplace_back([this] { Run(); });
+    }
+
+    void Post(std::function<void()> job)
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+    // Runs every job posted (each one resumes a connection) and ends the threads.
+    void Finish()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            finishing_ = true;
+        }
+        wake_.notify_all();
+        for (std::thread& t : threads_) t.join();
+        threads_.clear();
+    }
+
+private:
+    void Run()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        while (true) {
+            wake_.wait(lock, [this] { return finishing_ || !jobs_.empty(); });
+            if (jobs_.empty()) return;
+            std::function<void()> job = std::move(jobs_.front());
+            jobs_.pop_front();
+            lock.unlock();
+            job();
+            lock.lock();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool finishing_ = false;
+    std::vector<std::thread> threads_;
 };
 
 std::string AddressText(const sockaddr* address, std::string* key)
@@ -74,6 +134,7 @@ struct HttpServer::State {
     std::condition_variable sweepWake;
     bool stopping = false;
     std::thread sweeper;
+    Workers workers;
 
     // Closes a connection from outside the library's thread: shutting the
     // socket down makes the library see its end and close it in its own
@@ -129,6 +190,8 @@ struct HttpServer::State {
         c->uri = uri ? uri : "";
         c->request = HttpRequest();
         c->refused = false;
+        c->dispatched = false;
+        c->answered = false;
     }
 
     void Completed(Connection* c)
@@ -236,7 +299,19 @@ MHD_Result Access(void* cls, MHD_Connection* connection, const char*, const char
         *uploadSize = 0;
         return MHD_YES;
     }
-    return Send(connection, state->service->Answer(request));
+    if (c->answered) return Send(connection, c->answer);
+    if (!c->dispatched) {
+        // The connection sleeps while a worker makes its answer; the library
+        // calls again once the worker has resumed it.
+        c->dispatched = true;
+        MHD_suspend_connection(connection);
+        state->workers.Post([state, c, connection] {
+            c->answer = state->service->Answer(c->request);
+            c->answered = true;
+            MHD_resume_connection(connection);
+        });
+    }
+    return MHD_YES;
 }
 
 }  // namespace
@@ -268,9 +343,13 @@ bool HttpServer::Start(int listening, HttpService& service, const HttpLimits& li
         {MHD_OPTION_NOTIFY_COMPLETED, reinterpret_cast<intptr_t>(&RequestCompleted), &s},
         {MHD_OPTION_END, 0, nullptr},
     };
-    s.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_USE_ITC, 0, nullptr, nullptr, &Access, &s,
-                                MHD_OPTION_ARRAY, options, MHD_OPTION_END);
-    if (!s.daemon) return false;
+    s.workers.Start(limits.workers);
+    s.daemon = MHD_start_daemon(MHD_USE_EPOLL_INTERNAL_THREAD | MHD_ALLOW_SUSPEND_RESUME, 0, nullptr, nullptr, &Access,
+                                &s, MHD_OPTION_ARRAY, options, MHD_OPTION_END);
+    if (!s.daemon) {
+        s.workers.Finish();
+        return false;
+    }
     s.sweeper = std::thread([&s] { s.Sweep(); });
     return true;
 }
@@ -287,6 +366,11 @@ void HttpServer::Stop()
         s.sweeper.join();
     }
     if (s.daemon) {
+        // No connection may be left asleep with a worker about to wake it
+        // when the library frees them all.
+        MHD_socket listening = MHD_quiesce_daemon(s.daemon);
+        if (listening != MHD_INVALID_SOCKET) ::close(listening);
+        s.workers.Finish();
         MHD_stop_daemon(s.daemon);
         s.daemon = nullptr;
     }

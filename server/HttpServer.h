@@ -77,6 +77,8 @@ struct HttpLimits {
     // the rest is read and dropped.
     size_t bodyBytes = 4096;
     unsigned threads = 4;
+    // Threads that make the answers (and wait for the table).
+    unsigned workers = 16;
 };
 
 class HttpServer {
