@@ -100,27 +100,27 @@ private:
     std::vector<std::thread> threads_;
 };
 
-std::string AddressText(const sockaddr* address, std::string* key)
+// The client's address as text, and the key its limits count against.
+void DescribeClient(const sockaddr* address, std::string* text, std::string* key)
 {
-    char text[INET6_ADDRSTRLEN] = "";
+    char buffer[INET6_ADDRSTRLEN] = "?";
     if (address && address->sa_family == AF_INET) {
-        auto* v4 = reinterpret_cast<const sockaddr_in*>(address);
-        inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text);
-        *key = text;
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, buffer, sizeof buffer);
+        key->assign(buffer, std::strlen(buffer));
     } else if (address && address->sa_family == AF_INET6) {
         auto* v6 = reinterpret_cast<const sockaddr_in6*>(address);
-        inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text);
+        inet_ntop(AF_INET6, &v6->sin6_addr, buffer, sizeof buffer);
         // One machine on IPv6 usually has a whole /64 to choose from.
         in6_addr prefix = v6->sin6_addr;
         std::memset(prefix.s6_addr + 8, 0, 8);
         char prefixText[INET6_ADDRSTRLEN] = "";
         inet_ntop(AF_INET6, &prefix, prefixText, sizeof prefixText);
-        *key = std::string(prefixText) + "/64";
+        key->assign(prefixText, std::strlen(prefixText));
+        key->append("/64");
     } else {
-        *key = "?";
-        return "?";
+        key->assign(buffer, std::strlen(buffer));
     }
-    return text;
+    text->assign(buffer, std::strlen(buffer));
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ void NotifyConnection(void* cls, MHD_Connection* connection, void** socketContex
         const MHD_ConnectionInfo* fd = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CONNECTION_FD);
         c->fd = fd ? fd->connect_fd : -1;
         const MHD_ConnectionInfo* address = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_CLIENT_ADDRESS);
-        c->client = AddressText(address ? address->client_addr : nullptr, &c->clientKey);
+        DescribeClient(address ? address->client_addr : nullptr, &c->client, &c->clientKey);
         c->ready = Clock::now();
         *socketContext = c;
         state->Started(c);
