@@ -90,6 +90,17 @@ bool IsAddressLiteral(const std::string& name, bool* loopback)
     return false;
 }
 
+// A client's word as it may go into the log: letters, digits and a few
+// signs; anything else (escapes for a terminal among them) as '?'.
+std::string Printable(std::string text)
+{
+    for (char& c : text) {
+        bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!plain) c = '?';
+    }
+    return text;
+}
+
 bool IsWildcard(const std::string& host)
 {
     return host == "0.0.0.0" || host == "::";
@@ -227,7 +238,7 @@ bool ScoreService::Screen(const HttpRequest& head, HttpAnswer* refusal)
     bool registration = path == kRegistrationPath;
     if (head.method != "GET" && head.method != "HEAD" && !(head.method == "POST" && registration)) {
         *refusal = Refuse(head, 405, "Method not allowed", "This page cannot be changed that way.",
-                          "method " + head.method.substr(0, 16));
+                          "method " + Printable(head.method.substr(0, 16)));
         refusal->headers.emplace_back("Allow", registration ? "GET, HEAD, POST" : "GET, HEAD");
         return true;
     }

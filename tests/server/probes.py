@@ -294,6 +294,10 @@ def scenario_flood(session):
         connection_headers = re.findall(r"(?im)^connection:", answer[0][1])
         check(len(connection_headers) <= 1, f"{label}: {len(connection_headers)} Connection headers")
         check(elapsed < 3, f"{label}: the answer took {elapsed:.1f} s")
+    # A method with a terminal's escape in it goes into the log without it.
+    answer = responses(exchange(port, b"PUT\x1b[2J / HTTP/1.1\r\n" + host + b"\r\n"))
+    check(answer and answer[0][0] in (400, 405), f"a method with an escape: {answer[:1]}")
+    check("\x1b" not in session.read("server.err"), "the log holds a client's terminal escape")
     for label, value in [("score", "012345"), ("round", "03"), ("key1", "+77"), ("score", "-5")]:
         query = [(k, value if k == label else v) for k, v in game_fields(session, 12345, 3, 77)]
         status, page = request(port, "GET", REGISTRATION + "?" + urllib.parse.urlencode(query))
