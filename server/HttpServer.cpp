@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -35,6 +36,7 @@ struct Connection {
     std::string client, clientKey;
     Clock::time_point ready;
     bool inRequest = false;  // a request line came and its answer is not yet sent
+    bool headRead = false;   // the request's head reached the service
     bool shut = false;       // shut down by the server, closing
     // The request being read.
     std::string uri;
@@ -172,13 +174,29 @@ struct HttpServer::State {
         ShutDown(oldest ? oldest : c);
     }
 
-    void Closed(Connection* c)
+    void Closed(Connection* c, int status)
     {
+        bool unread;
         {
             std::lock_guard<std::mutex> lock(mutex);
             open.erase(c);
+            unread = c->inRequest && !c->headRead;
         }
+        if (unread) LogUnread(c, status);
         delete c;
+    }
+
+    // The requests the library refused itself, or that did not come whole in
+    // time, are logged as the service logs its refusals.
+    void LogUnread(const Connection* c, int status) const
+    {
+        if (!limits.logRefusals) return;
+        if (status > 0) {
+            std::fprintf(stderr, "lilyfling-scores: refused %s %d: the request's head could not be read\n",
+                         c->client.c_str(), status);
+        } else {
+            std::fprintf(stderr, "lilyfling-scores: closed %s: the request did not come whole\n", c->client.c_str());
+        }
     }
 
     void RequestLine(Connection* c, const char* uri)
@@ -190,15 +208,21 @@ struct HttpServer::State {
         c->uri = uri ? uri : "";
         c->request = HttpRequest();
         c->refused = false;
+        c->headRead = false;
         c->dispatched = false;
         c->answered = false;
     }
 
-    void Completed(Connection* c)
+    void Completed(Connection* c, int status)
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        c->inRequest = false;
-        c->ready = Clock::now();
+        bool unread;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            unread = c->inRequest && !c->headRead;
+            c->inRequest = false;
+            c->ready = Clock::now();
+        }
+        if (unread) LogUnread(c, status);
     }
 };
 
@@ -210,6 +234,12 @@ Connection* ConnectionOf(MHD_Connection* connection)
 {
     const MHD_ConnectionInfo* info = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_SOCKET_CONTEXT);
     return info ? static_cast<Connection*>(info->socket_context) : nullptr;
+}
+
+int StatusOf(MHD_Connection* connection)
+{
+    const MHD_ConnectionInfo* status = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_HTTP_STATUS);
+    return status ? static_cast<int>(status->http_status) : 0;
 }
 
 void NotifyConnection(void* cls, MHD_Connection* connection, void** socketContext,
@@ -226,7 +256,7 @@ void NotifyConnection(void* cls, MHD_Connection* connection, void** socketContex
         *socketContext = c;
         state->Started(c);
     } else if (*socketContext) {
-        state->Closed(static_cast<Connection*>(*socketContext));
+        state->Closed(static_cast<Connection*>(*socketContext), StatusOf(connection));
         *socketContext = nullptr;
     }
 }
@@ -239,7 +269,7 @@ void* LogUri(void* cls, const char* uri, MHD_Connection* connection)
 
 void RequestCompleted(void* cls, MHD_Connection* connection, void**, MHD_RequestTerminationCode)
 {
-    if (Connection* c = ConnectionOf(connection)) static_cast<State*>(cls)->Completed(c);
+    if (Connection* c = ConnectionOf(connection)) static_cast<State*>(cls)->Completed(c, StatusOf(connection));
 }
 
 MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, const char* value)
@@ -269,6 +299,7 @@ MHD_Result Access(void* cls, MHD_Connection* connection, const char*, const char
     if (!*requestContext) {
         // The head is whole: screen it before any of the body is read.
         *requestContext = c;
+        c->headRead = true;
         request.method = method ? method : "";
         request.version = version ? version : "";
         request.target = c->uri;

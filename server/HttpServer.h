@@ -79,6 +79,9 @@ struct HttpLimits {
     unsigned threads = 4;
     // Threads that make the answers (and wait for the table).
     unsigned workers = 16;
+    // A line on standard error for each request refused before its head was
+    // read whole (too large or malformed for the library, or too slow).
+    bool logRefusals = true;
 };
 
 class HttpServer {

@@ -262,6 +262,9 @@ def scenario_flood(session):
         check(answer and answer[0][0] == 431, f"header flood {attempt + 1}: {answer[:1]}")
     grown = resident_kb(server.pid) - before
     check(grown < 10 * 1024, f"three header floods grew the server by {grown} kB")
+    floods = poll("a log line for each flood",
+                  lambda: session.read("server.err").count("refused 127.0.0.1 431: the request's head") == 3, 10)
+    check(floods, "the floods were not logged once each")
     print(f"3 x 1,000,000 headers: 431 each, the server grew by {grown} kB")
 
     # The limits of a head: 100 lines and 8 KB.
