@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkgconf
   libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libsodium-dev
   librsvg2-dev espeak-ng
-  libcpp-httplib-dev libmicrohttpd-dev libsqlite3-dev libpq-dev
+  libmicrohttpd-dev libsqlite3-dev libpq-dev
   "$@"
 )
 missing=()

@@ -1,16 +1,22 @@
 // lilyfling-scores: the high-score server that ships with the game.
+#include "server/HttpServer.h"
 #include "server/Options.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 
-#include <httplib.h>
-
 #include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
-#include <thread>
+#include <ctime>
 
 namespace {
+
+// How often the main thread looks at the clock for --idle-exit.
+constexpr long kWaitNanoseconds = 200 * 1000 * 1000;
 
 std::string Where(const std::string& database)
 {
@@ -22,6 +28,21 @@ std::string Url(const std::string& host, int port)
 {
     bool v6 = host.find(':') != std::string::npos;
     return "http://" + (v6 ? "[" + host + "]" : host) + ":" + std::to_string(port) + "/";
+}
+
+// Raises the limit of open files as far as allowed, and returns how many
+// connections the server may hold with it: the library keeps a reserve
+// above the cap, and the database and the logs need a few.
+size_t ConnectionsAllowed()
+{
+    rlimit files{};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+        getrlimit(RLIMIT_NOFILE, &files);
+    }
+    size_t open = files.rlim_cur == RLIM_INFINITY ? 1 << 20 : static_cast<size_t>(files.rlim_cur);
+    return std::clamp<size_t>(open > 160 ? (open - 160) / 2 : 16, 16, 1000);
 }
 
 }  // namespace
@@ -38,22 +59,39 @@ int main(int argc, char** argv)
         std::fputs(kUsage, stdout);
         return 0;
     }
-    if (options.database.empty()) {
+    if (options.version) {
+        std::printf("%s\n", ServerVersionLine().c_str());
+        return 0;
+    }
+    bool defaultTable = options.database.empty();
+    if (defaultTable) {
         options.database = DefaultDatabasePath();
         if (options.database.empty()) {
             std::fprintf(stderr, "lilyfling-scores: neither XDG_DATA_HOME nor HOME is set; name a file with --db\n");
             return 2;
         }
-        if (!MakeParentFolders(options.database, &problem)) {
-            std::fprintf(stderr, "lilyfling-scores: %s\n", problem.c_str());
-            return 1;
-        }
     }
-    ScoreKey key;
+    ScoreServiceSettings settings;
     char keyProblem[160];
-    if (!ParseScoreKey(ScoreKeySetting(), &key, keyProblem, sizeof keyProblem)) {
+    if (!ParseScoreKey(ScoreKeySetting(), &settings.key, keyProblem, sizeof keyProblem)) {
         std::fprintf(stderr, "lilyfling-scores: LILYFLING_SCORE_KEY: %s\n", keyProblem);
         return 2;
+    }
+    signal(SIGPIPE, SIG_IGN);
+    HttpLimits limits;
+    limits.connections = ConnectionsAllowed();
+
+    // The port first: a server that cannot listen leaves no table behind.
+    int port = 0;
+    int listening = ListenOn(options.host, options.port, &port);
+    if (listening < 0) {
+        std::fprintf(stderr, "lilyfling-scores: cannot listen on %s (in use, or not an address of this machine)\n",
+                     Url(options.host, options.port).c_str());
+        return 1;
+    }
+    if (defaultTable && !MakeParentFolders(options.database, &problem)) {
+        std::fprintf(stderr, "lilyfling-scores: %s\n", problem.c_str());
+        return 1;
     }
     std::unique_ptr<ScoreStore> store = OpenScoreStore(options.database);
     if (!store) {
@@ -61,33 +99,38 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    // The worker threads inherit this mask, so only the waiter below sees
+    // The library's threads inherit this mask, so only the loop below sees
     // the signals that end the server, and it can stop it safely.
     sigset_t ending;
     sigemptyset(&ending);
     sigaddset(&ending, SIGINT);
     sigaddset(&ending, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
-    signal(SIGPIPE, SIG_IGN);
 
-    ScoreHttpServer server;
-    SetUpScoreServer(server, *store, key);
-    int port = server.Bind(options.host, options.port);
-    if (port < 0) {
-        std::fprintf(stderr, "lilyfling-scores: cannot listen on %s (in use, or not an address of this machine)\n",
-                     Url(options.host, options.port).c_str());
+    settings.listenHost = options.host;
+    settings.port = port;
+    settings.publicNames = options.publicNames;
+    ScoreService service(*store, settings);
+    HttpServer server;
+    if (!server.Start(listening, service, limits)) {
+        close(listening);
+        std::fprintf(stderr, "lilyfling-scores: cannot start serving on %s\n", Url(options.host, port).c_str());
         return 1;
     }
     std::printf("lilyfling-scores: the table at %s is served on %s\n", Where(options.database).c_str(),
                 Url(options.host, port).c_str());
     std::fflush(stdout);
 
-    std::thread waiter([&server, ending] {
-        int received = 0;
-        sigwait(&ending, &received);
-        server.stop();
-    });
-    waiter.detach();
-    bool clean = server.listen_after_bind();
-    return clean ? 0 : 1;
+    const timespec wait{0, kWaitNanoseconds};
+    while (sigtimedwait(&ending, nullptr, &wait) < 0) {
+        if (options.idleExitSeconds <= 0) continue;
+        auto idle = std::chrono::steady_clock::now() - service.LastRequest();
+        if (idle >= std::chrono::seconds(options.idleExitSeconds)) {
+            std::printf("lilyfling-scores: no request for %d s; stopping\n", options.idleExitSeconds);
+            std::fflush(stdout);
+            break;
+        }
+    }
+    server.Stop();
+    return 0;
 }

@@ -8,6 +8,7 @@
 
 const char* const kUsage =
     "Usage: lilyfling-scores [--listen ADDR:PORT] [--db FILE | --db postgresql://...]\n"
+    "                        [--public-name NAME]... [--idle-exit MINUTES]\n"
     "\n"
     "Keeps Lilyfling's high-score table and serves it over HTTP: the game's end screen\n"
     "opens its registration page, and http://ADDR:PORT/ shows the table.\n"
@@ -17,9 +18,49 @@ const char* const kUsage =
     "  --db FILE           SQLite file of the table (default $XDG_DATA_HOME/lilyfling/scores.sqlite)\n"
     "  --db postgresql://...  a PostgreSQL database instead, shared by several servers;\n"
     "                      keep the password in ~/.pgpass or PGPASSWORD, not in the address\n"
+    "  --public-name NAME  a host name players reach the server by (it answers only requests\n"
+    "                      for its listen address, its loopback names and these); repeatable\n"
+    "  --idle-exit MINUTES end after this many minutes without a request (default: never)\n"
+    "  --version           the version of this program\n"
     "  --help              this text\n"
     "\n"
     "LILYFLING_SCORE_KEY (hex) sets the key of the check values; it must be the game's key.\n";
+
+#ifndef LILYFLING_VERSION
+#error "LILYFLING_VERSION comes from the project's version"
+#endif
+
+std::string ServerVersionLine()
+{
+    return std::string("lilyfling-scores ") + LILYFLING_VERSION;
+}
+
+namespace {
+
+// A host name (letters, digits, '-' and '.') or an address literal, without a port.
+bool ValidHostName(const std::string& name)
+{
+    if (name.empty() || name.size() > 253) return false;
+    if (name.front() == '[' && name.back() == ']') {
+        return name.size() > 2 && name.find_first_not_of("0123456789abcdefABCDEF:.", 1) == name.size() - 1;
+    }
+    return name.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-.") ==
+           std::string::npos;
+}
+
+// Whole decimal numbers from 1 to `high`, written plainly.
+bool ReadCount(const std::string& text, int high, int* out)
+{
+    if (text.empty() || text.size() > 9 || text[0] == '0' || text.find_first_not_of("0123456789") != std::string::npos) {
+        return false;
+    }
+    int value = std::atoi(text.c_str());
+    if (value > high) return false;
+    *out = value;
+    return true;
+}
+
+}  // namespace
 
 #ifndef LILYFLING_DEFAULT_SCORE_KEY
 #error "LILYFLING_DEFAULT_SCORE_KEY comes from the build setting LILYFLING_SCORE_KEY"
@@ -65,7 +106,11 @@ bool ParseServerOptions(int argc, const char* const argv[], ServerOptions* optio
             options->help = true;
             continue;
         }
-        if (argument != "--listen" && argument != "--db") {
+        if (argument == "--version") {
+            options->version = true;
+            continue;
+        }
+        if (argument != "--listen" && argument != "--db" && argument != "--public-name" && argument != "--idle-exit") {
             *problem = "unknown option " + argument;
             return false;
         }
@@ -82,10 +127,29 @@ bool ParseServerOptions(int argc, const char* const argv[], ServerOptions* optio
                 return false;
             }
             options->database = value;
+        } else if (argument == "--public-name") {
+            if (!ValidHostName(value)) {
+                *problem = "--public-name needs a host name such as scores.example.org (no port)";
+                return false;
+            }
+            std::string name = value.front() == '[' ? value.substr(1, value.size() - 2) : value;
+            options->publicNames.push_back(name);
+        } else if (argument == "--idle-exit") {
+            int minutes = 0;
+            if (!ReadCount(value, 7 * 24 * 60, &minutes)) {
+                *problem = "--idle-exit needs a whole number of minutes from 1 to 10080";
+                return false;
+            }
+            options->idleExitSeconds = minutes * 60;
         } else if (!ParseListenAddress(value, &options->host, &options->port)) {
             *problem = "--listen needs ADDR:PORT, such as 127.0.0.1:8650 or [::1]:8650";
             return false;
         }
+    }
+    const char* seconds = std::getenv("LILYFLING_SCORES_IDLE_EXIT_SECONDS");
+    if (seconds && *seconds && !ReadCount(seconds, 7 * 24 * 3600, &options->idleExitSeconds)) {
+        *problem = "LILYFLING_SCORES_IDLE_EXIT_SECONDS needs a whole number of seconds";
+        return false;
     }
     return true;
 }

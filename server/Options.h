@@ -1,6 +1,7 @@
 #pragma once
 // The command line of lilyfling-scores.
 #include <string>
+#include <vector>
 
 constexpr const char* kDefaultListenHost = "127.0.0.1";
 constexpr int kDefaultListenPort = 8650;
@@ -9,12 +10,18 @@ struct ServerOptions {
     std::string host = kDefaultListenHost;
     int port = kDefaultListenPort;  // 0: any free port, reported at start
     std::string database;           // empty: DefaultDatabasePath()
+    std::vector<std::string> publicNames;  // further names the server is reached by
+    int idleExitSeconds = 0;               // 0: never ends for want of requests
     bool help = false;
+    bool version = false;
 };
 
-// Reads --listen ADDR:PORT ("[::1]:8650" for IPv6), --db FILE|postgresql://...
-// and --help, each also as --name=value. False with `problem` set on anything
-// else, on a missing value or on a malformed address.
+// Reads --listen ADDR:PORT ("[::1]:8650" for IPv6), --db FILE|postgresql://...,
+// --public-name NAME (repeatable), --idle-exit MINUTES, --help and --version,
+// each also as --name=value. False with `problem` set on anything else, on a
+// missing value or on a malformed address, name or count.
+// LILYFLING_SCORES_IDLE_EXIT_SECONDS in the environment, when set, gives the
+// idle time in seconds instead (for tests).
 bool ParseServerOptions(int argc, const char* const argv[], ServerOptions* options, std::string* problem);
 
 // Splits "host:port" or "[v6 address]:port". False when malformed.
@@ -34,3 +41,6 @@ bool MakeParentFolders(const std::string& path, std::string* problem);
 const char* ScoreKeySetting();
 
 extern const char* const kUsage;
+
+// "lilyfling-scores" and the version of the build.
+std::string ServerVersionLine();

@@ -59,6 +59,15 @@ std::string Hidden(const char* name, int64_t value)
     return std::string("<input type=\"hidden\" name=\"") + name + "\" value=\"" + HtmlEscape(Number(value)) + "\">\n";
 }
 
+// Where a ranked entry stands: "number 3", "below number 1000", or nothing
+// when that is not known.
+std::string Place(int64_t rank)
+{
+    if (rank <= 0) return "";
+    if (rank > kRankCountCap) return "below number " + Number(kRankCountCap);
+    return "number " + Number(rank);
+}
+
 const char* const kBackToTable = "<p><a href=\"/\">See the high-score table</a></p>\n";
 
 }  // namespace
@@ -130,22 +139,22 @@ std::string SavedPage(const ScoreEntry& entry, int64_t rank)
     std::string body = "<h1>Score registered</h1>\n<p>";
     body += "<strong>" + HtmlEscape(entry.name) + "</strong>, " + HtmlEscape(Number(entry.score)) + " points in round " +
             HtmlEscape(Number(entry.round)) + ": ";
-    if (entry.ranked && rank > 0) {
-        body += "number " + HtmlEscape(Number(rank)) + " on the table.";
-    } else if (entry.ranked) {
-        body += "on the table.";
-    } else {
-        body += "kept, but not ranked.";
-    }
+    std::string place = Place(rank);
+    if (!entry.ranked) body += "kept, but not ranked.";
+    else body += place.empty() ? "on the table." : HtmlEscape(place) + " on the table.";
     body += "</p>\n";
     body += kBackToTable;
     return Page("Score registered", body);
 }
 
-std::string AlreadySavedPage(const Registration& game)
+std::string AlreadySavedPage(const ScoreEntry& entry, int64_t rank)
 {
-    std::string body = "<h1>Already registered</h1>\n<p>The score of this game (" + HtmlEscape(Number(game.score)) +
-                       " points in round " + HtmlEscape(Number(game.round)) + ") is on the table already.</p>\n";
+    std::string place = Place(rank);
+    std::string body = "<h1>Already registered</h1>\n<p>The score of this game (" + HtmlEscape(Number(entry.score)) +
+                       " points in round " + HtmlEscape(Number(entry.round)) + ") is on the table already";
+    if (!entry.ranked) body += ", but not ranked.";
+    else body += place.empty() ? "." : ": " + HtmlEscape(place) + ".";
+    body += "</p>\n";
     body += kBackToTable;
     return Page("Already registered", body);
 }

@@ -23,9 +23,11 @@ std::string TablePage(const std::vector<ScoreEntry>& best);
 std::string NamePage(const Registration& game, const std::string& problem, const std::string& name);
 
 // After a registration: where the entry stands (`rank` counts from 1; 0
-// when unknown; not used for an unranked entry).
+// when unknown; past kRankCountCap it is "below"; not used for an unranked
+// entry).
 std::string SavedPage(const ScoreEntry& entry, int64_t rank);
-std::string AlreadySavedPage(const Registration& game);
+// A game that is stored already, and where it stands (as above).
+std::string AlreadySavedPage(const ScoreEntry& entry, int64_t rank);
 
 // A refusal or failure: a title and a sentence for the player.
 std::string ErrorPage(const std::string& title, const std::string& message);

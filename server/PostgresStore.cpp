@@ -28,8 +28,10 @@ const char* const kSchema =
     " round INTEGER NOT NULL,"
     " name TEXT NOT NULL,"
     " ranked BOOLEAN NOT NULL,"
-    " created BIGINT NOT NULL,"
-    " UNIQUE (stamp, score));"
+    " created BIGINT NOT NULL);"
+    // Tables made before held one row per stamp and score, ranked or not.
+    "ALTER TABLE scores DROP CONSTRAINT IF EXISTS scores_stamp_score_key;"
+    "CREATE UNIQUE INDEX IF NOT EXISTS scores_game ON scores (stamp, score, ranked);"
     "CREATE INDEX IF NOT EXISTS scores_ranking ON scores (score DESC, created, id) WHERE ranked;"
     "COMMIT;";
 
@@ -41,13 +43,21 @@ struct Statement {
 
 const Statement kAdd = {"add",
                         "INSERT INTO scores (stamp, score, round, name, ranked, created)"
-                        " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (stamp, score) DO NOTHING RETURNING id",
+                        " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (stamp, score, ranked) DO NOTHING RETURNING id",
                         6};
 const Statement kTop = {"top",
                         "SELECT id, name, score, round, stamp, created FROM scores WHERE ranked"
                         " ORDER BY score DESC, created, id LIMIT $1",
                         1};
-const Statement kBetter = {"better", "SELECT count(*) FROM scores WHERE ranked AND score > $1", 1};
+const Statement kFind = {"find",
+                         "SELECT id, name, score, round, stamp, created FROM scores"
+                         " WHERE stamp = $1 AND score = $2 AND ranked = $3",
+                         3};
+// Walks the ranking index from the top and stops at the cap.
+const Statement kBetter = {"better",
+                           "SELECT count(*) FROM (SELECT 1 FROM scores WHERE ranked AND score > $1"
+                           " ORDER BY score DESC LIMIT $2) AS better",
+                           2};
 const Statement kAll = {"all", "SELECT count(*) FROM scores", 0};
 
 void IgnoreNotice(void*, const char*) {}
@@ -97,7 +107,7 @@ std::unique_ptr<PostgresConnection> OpenConnection(const std::string& address, b
             return nullptr;
         }
     }
-    for (const Statement* s : {&kAdd, &kTop, &kBetter, &kAll}) {
+    for (const Statement* s : {&kAdd, &kFind, &kTop, &kBetter, &kAll}) {
         Result prepared(PQprepare(connection->conn, s->name, s->sql, s->parameters, nullptr));
         if (!prepared.Is(PGRES_COMMAND_OK)) {
             Report(connection->conn, "prepare");
@@ -110,6 +120,19 @@ std::unique_ptr<PostgresConnection> OpenConnection(const std::string& address, b
 int64_t Integer(PGresult* result, int row, int column)
 {
     return std::strtoll(PQgetvalue(result, row, column), nullptr, 10);
+}
+
+// A row of id, name, score, round, stamp, created.
+ScoreEntry ReadEntry(PGresult* result, int row)
+{
+    ScoreEntry entry;
+    entry.id = Integer(result, row, 0);
+    entry.name.assign(PQgetvalue(result, row, 1), static_cast<size_t>(PQgetlength(result, row, 1)));
+    entry.score = static_cast<int32_t>(Integer(result, row, 2));
+    entry.round = static_cast<int32_t>(Integer(result, row, 3));
+    entry.stamp = static_cast<int32_t>(Integer(result, row, 4));
+    entry.created = Integer(result, row, 5);
+    return entry;
 }
 
 class PostgresStore final : public ScoreStore {
@@ -147,23 +170,30 @@ public:
         if (!connection) return false;
         Result result(Run(connection, kTop, values));
         if (!result.Is(PGRES_TUPLES_OK)) return Fail(connection, "top");
-        for (int row = 0; row < PQntuples(result.get()); ++row) {
-            ScoreEntry entry;
-            entry.id = Integer(result.get(), row, 0);
-            entry.name.assign(PQgetvalue(result.get(), row, 1), static_cast<size_t>(PQgetlength(result.get(), row, 1)));
-            entry.score = static_cast<int32_t>(Integer(result.get(), row, 2));
-            entry.round = static_cast<int32_t>(Integer(result.get(), row, 3));
-            entry.stamp = static_cast<int32_t>(Integer(result.get(), row, 4));
-            entry.created = Integer(result.get(), row, 5);
-            out->push_back(std::move(entry));
+        for (int row = 0; row < PQntuples(result.get()); ++row) out->push_back(ReadEntry(result.get(), row));
+        return true;
+    }
+
+    bool Find(int32_t stamp, int32_t score, bool ranked, ScoreEntry* out, bool* found) override
+    {
+        std::string stampText = std::to_string(stamp), scoreText = std::to_string(score);
+        const char* values[] = {stampText.c_str(), scoreText.c_str(), ranked ? "true" : "false"};
+        Connection connection(pool_);
+        if (!connection) return false;
+        Result result(Run(connection, kFind, values));
+        if (!result.Is(PGRES_TUPLES_OK)) return Fail(connection, "find");
+        *found = PQntuples(result.get()) > 0;
+        if (*found) {
+            *out = ReadEntry(result.get(), 0);
+            out->ranked = ranked;
         }
         return true;
     }
 
     bool CountBetter(int32_t score, int64_t* count) override
     {
-        std::string value = std::to_string(score);
-        const char* values[] = {value.c_str()};
+        std::string value = std::to_string(score), cap = std::to_string(kRankCountCap);
+        const char* values[] = {value.c_str(), cap.c_str()};
         return Count(kBetter, values, count);
     }
 

@@ -43,15 +43,19 @@ int ReadNumber(const FieldMap& fields, const char* key, int32_t low, int32_t hig
         *problem = Sentence("The %s value is not a whole number.", key);
         return 400;
     }
+    // The game writes numbers plainly: a leading zero means the address was
+    // made by something else.
+    if (text->size() > 1 && (*text)[0] == '0') {
+        *problem = Sentence("The %s value starts with a zero.", key);
+        return 400;
+    }
     // Past nine digits the value is out of range whatever it is, and must not
     // be summed into an int.
-    size_t first = text->find_first_not_of('0');
-    std::string_view significant = first == std::string::npos ? "0" : std::string_view(*text).substr(first);
     int64_t value = 0;
-    if (significant.size() <= 9) {
-        for (char c : significant) value = value * 10 + (c - '0');
+    if (text->size() <= 9) {
+        for (char c : *text) value = value * 10 + (c - '0');
     }
-    if (significant.size() > 9 || value < low || value > high) {
+    if (text->size() > 9 || value < low || value > high) {
         *problem = Sentence("The %s value is out of range.", key);
         return 400;
     }
@@ -89,7 +93,25 @@ bool Printable(int32_t code)
     if (code < 0x20 || (code >= 0x7F && code <= 0x9F)) return false;
     if ((code >= 0x200B && code <= 0x200F) || (code >= 0x2028 && code <= 0x202E)) return false;
     if ((code >= 0x2060 && code <= 0x206F) || code == 0xFEFF) return false;
+    if (code == 0x061C || code == 0x180E) return false;  // the Arabic letter mark, the Mongolian vowel separator
     return true;
+}
+
+// Blanks of every width, the fillers that stand for an empty letter or
+// Braille cell, and the marks that only change the character before them:
+// a name made of these alone shows as nothing on the table.
+bool Invisible(int32_t code)
+{
+    if (code == 0x20 || code == 0xA0 || code == 0xAD || code == 0x034F || code == 0x1680) return true;
+    if ((code >= 0x2000 && code <= 0x200A) || code == 0x202F || code == 0x205F || code == 0x3000) return true;
+    if (code == 0x115F || code == 0x1160 || code == 0x3164 || code == 0xFFA0 || code == 0x2800) return true;
+    if ((code >= 0x0300 && code <= 0x036F) || (code >= 0x1AB0 && code <= 0x1AFF) ||
+        (code >= 0x1DC0 && code <= 0x1DFF) || (code >= 0x20D0 && code <= 0x20FF) ||
+        (code >= 0xFE20 && code <= 0xFE2F)) {
+        return true;
+    }
+    if ((code >= 0xFE00 && code <= 0xFE0F) || (code >= 0xE0000 && code <= 0xE0FFF)) return true;
+    return false;
 }
 
 int HexDigit(char c)
@@ -180,15 +202,21 @@ bool ReadPlayerName(const FieldMap& fields, std::string* name, std::string* prob
     size_t end = raw->find_last_not_of(' ');
     std::string trimmed = begin == std::string::npos ? "" : raw->substr(begin, end - begin + 1);
     int characters = 0;
+    bool visible = false;
     for (size_t at = 0; at < trimmed.size(); ++characters) {
         int32_t code = NextCodePoint(trimmed, &at);
         if (code < 0 || !Printable(code)) {
             *problem = "A name may hold letters, digits, blanks and signs, but no control characters.";
             return false;
         }
+        visible = visible || !Invisible(code);
     }
     if (characters == 0) {
         *problem = "Please enter a name.";
+        return false;
+    }
+    if (!visible) {
+        *problem = "A name needs at least one letter, digit or sign that can be seen.";
         return false;
     }
     if (characters > kMaxNameCharacters) {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+constexpr int64_t kRankCountCap = 1000;
+
 struct ScoreEntry {
     int64_t id = 0;
     std::string name;     // UTF-8, already checked
@@ -21,7 +23,7 @@ struct ScoreEntry {
 
 enum class StoreResult {
     Added,
-    Duplicate,  // this stamp and score are on the table already
+    Duplicate,  // this game (stamp, score, ranked or not) is on the table already
     Failed,
 };
 
@@ -29,12 +31,17 @@ class ScoreStore {
 public:
     virtual ~ScoreStore() = default;
 
-    // Stores the entry unless one with the same stamp and score exists; sets
-    // entry->id when it was added.
+    // Stores the entry unless one with the same stamp, score and rankedness
+    // exists; sets entry->id when it was added. An unranked entry never keeps
+    // the ranked one of the same game out.
     virtual StoreResult Add(ScoreEntry* entry) = 0;
+    // The entry of this game, if it is stored: `*found` says whether it is.
+    virtual bool Find(int32_t stamp, int32_t score, bool ranked, ScoreEntry* out, bool* found) = 0;
     // The `limit` best ranked entries: highest score first, then the earlier.
     virtual bool Top(int limit, std::vector<ScoreEntry>* out) = 0;
-    // How many ranked entries have a higher score than `score`.
+    // How many ranked entries have a higher score than `score`, counted up to
+    // kRankCountCap at most, so that the answer takes the same short time
+    // however large the table.
     virtual bool CountBetter(int32_t score, int64_t* count) = 0;
     // How many entries there are, ranked or not.
     virtual bool CountAll(int64_t* count) = 0;

@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
-// Enough for every worker of the server to read at once.
-constexpr size_t kMaxConnections = 64;
+// Enough for every thread of the server to read at once.
+constexpr size_t kMaxConnections = 16;
 
 const char* const kSchema =
     "CREATE TABLE IF NOT EXISTS scores ("
@@ -24,29 +24,53 @@ const char* const kSchema =
     " round INTEGER NOT NULL,"
     " name TEXT NOT NULL,"
     " ranked INTEGER NOT NULL,"
-    " created INTEGER NOT NULL,"
-    " UNIQUE (stamp, score));"
+    " created INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX IF NOT EXISTS scores_game ON scores (stamp, score, ranked);"
     "CREATE INDEX IF NOT EXISTS scores_ranking ON scores (score DESC, created, id) WHERE ranked = 1;";
+
+// Tables made before held one row per stamp and score, ranked or not, so an
+// unranked row kept the ranked one of the same game out. The table is made
+// again without that rule and the rows copied over, in one transaction.
+const char* const kOldUniqueRule = "UNIQUE (stamp, score))";
+const char* const kMigration =
+    "CREATE TABLE scores_new ("
+    " id INTEGER PRIMARY KEY,"
+    " stamp INTEGER NOT NULL,"
+    " score INTEGER NOT NULL,"
+    " round INTEGER NOT NULL,"
+    " name TEXT NOT NULL,"
+    " ranked INTEGER NOT NULL,"
+    " created INTEGER NOT NULL);"
+    "INSERT INTO scores_new (id, stamp, score, round, name, ranked, created)"
+    " SELECT id, stamp, score, round, name, ranked, created FROM scores;"
+    "DROP TABLE scores;"
+    "ALTER TABLE scores_new RENAME TO scores;";
 
 const char* const kAdd =
     "INSERT INTO scores (stamp, score, round, name, ranked, created) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"
-    " ON CONFLICT (stamp, score) DO NOTHING";
+    " ON CONFLICT (stamp, score, ranked) DO NOTHING";
+const char* const kFind =
+    "SELECT id, name, score, round, stamp, created FROM scores WHERE stamp = ?1 AND score = ?2 AND ranked = ?3";
 const char* const kTop =
     "SELECT id, name, score, round, stamp, created FROM scores WHERE ranked = 1"
     " ORDER BY score DESC, created, id LIMIT ?1";
-const char* const kBetter = "SELECT count(*) FROM scores WHERE ranked = 1 AND score > ?1";
+// Walks the ranking index from the top and stops at the cap.
+const char* const kBetter =
+    "SELECT count(*) FROM (SELECT 1 FROM scores WHERE ranked = 1 AND score > ?1"
+    " ORDER BY score DESC LIMIT ?2)";
 const char* const kAll = "SELECT count(*) FROM scores";
 
 struct SqliteConnection {
     sqlite3* db = nullptr;
     sqlite3_stmt* add = nullptr;
+    sqlite3_stmt* find = nullptr;
     sqlite3_stmt* top = nullptr;
     sqlite3_stmt* better = nullptr;
     sqlite3_stmt* all = nullptr;
 
     ~SqliteConnection()
     {
-        for (sqlite3_stmt* statement : {add, top, better, all}) sqlite3_finalize(statement);
+        for (sqlite3_stmt* statement : {add, find, top, better, all}) sqlite3_finalize(statement);
         sqlite3_close_v2(db);
     }
 
@@ -116,7 +140,12 @@ std::unique_ptr<SqliteConnection> OpenConnection(const std::string& path, bool f
             return nullptr;
         }
         if (!Execute(*connection, "BEGIN IMMEDIATE", "schema")) return nullptr;
-        if (!Execute(*connection, kSchema, "schema") || !Execute(*connection, "COMMIT", "schema")) {
+        char old[2048] = "";
+        bool migrate = PragmaText(*connection, "SELECT coalesce((SELECT sql FROM sqlite_master WHERE type = 'table'"
+                                               " AND name = 'scores'), '')", old, sizeof old) &&
+                       std::strstr(old, kOldUniqueRule) != nullptr;
+        if ((migrate && !Execute(*connection, kMigration, "making the table over")) ||
+            !Execute(*connection, kSchema, "schema") || !Execute(*connection, "COMMIT", "schema")) {
             Execute(*connection, "ROLLBACK", "schema");
             return nullptr;
         }
@@ -125,7 +154,7 @@ std::unique_ptr<SqliteConnection> OpenConnection(const std::string& path, bool f
         const char* sql;
         sqlite3_stmt** statement;
     } statements[] = {
-        {kAdd, &connection->add}, {kTop, &connection->top}, {kBetter, &connection->better}, {kAll, &connection->all}};
+        {kAdd, &connection->add}, {kFind, &connection->find}, {kTop, &connection->top}, {kBetter, &connection->better}, {kAll, &connection->all}};
     for (auto& s : statements) {
         if (sqlite3_prepare_v3(connection->db, s.sql, -1, SQLITE_PREPARE_PERSISTENT, s.statement, nullptr) != SQLITE_OK) {
             connection->Fail("prepare");
@@ -133,6 +162,21 @@ std::unique_ptr<SqliteConnection> OpenConnection(const std::string& path, bool f
         }
     }
     return connection;
+}
+
+// A row of id, name, score, round, stamp, created.
+ScoreEntry ReadEntry(sqlite3_stmt* statement)
+{
+    ScoreEntry entry;
+    entry.id = sqlite3_column_int64(statement, 0);
+    const unsigned char* name = sqlite3_column_text(statement, 1);
+    entry.name.assign(name ? reinterpret_cast<const char*>(name) : "",
+                      static_cast<size_t>(sqlite3_column_bytes(statement, 1)));
+    entry.score = sqlite3_column_int(statement, 2);
+    entry.round = sqlite3_column_int(statement, 3);
+    entry.stamp = sqlite3_column_int(statement, 4);
+    entry.created = sqlite3_column_int64(statement, 5);
+    return entry;
 }
 
 bool CountOne(SqliteConnection& connection, sqlite3_stmt* statement, int64_t* count)
@@ -185,22 +229,32 @@ public:
         StatementRun run(top);
         sqlite3_bind_int(top, 1, limit);
         int step;
-        while ((step = sqlite3_step(top)) == SQLITE_ROW) {
-            ScoreEntry entry;
-            entry.id = sqlite3_column_int64(top, 0);
-            const unsigned char* name = sqlite3_column_text(top, 1);
-            entry.name.assign(name ? reinterpret_cast<const char*>(name) : "",
-                              static_cast<size_t>(sqlite3_column_bytes(top, 1)));
-            entry.score = sqlite3_column_int(top, 2);
-            entry.round = sqlite3_column_int(top, 3);
-            entry.stamp = sqlite3_column_int(top, 4);
-            entry.created = sqlite3_column_int64(top, 5);
-            out->push_back(std::move(entry));
-        }
+        while ((step = sqlite3_step(top)) == SQLITE_ROW) out->push_back(ReadEntry(top));
         if (step == SQLITE_DONE) return true;
         connection.MarkBroken();
         out->clear();
         return connection->Fail("top");
+    }
+
+    bool Find(int32_t stamp, int32_t score, bool ranked, ScoreEntry* out, bool* found) override
+    {
+        BorrowedConnection<SqliteConnection> connection(pool_);
+        if (!connection) return false;
+        sqlite3_stmt* find = connection->find;
+        StatementRun run(find);
+        sqlite3_bind_int(find, 1, stamp);
+        sqlite3_bind_int(find, 2, score);
+        sqlite3_bind_int(find, 3, ranked ? 1 : 0);
+        int step = sqlite3_step(find);
+        *found = step == SQLITE_ROW;
+        if (*found) {
+            *out = ReadEntry(find);
+            out->ranked = ranked;
+            return true;
+        }
+        if (step == SQLITE_DONE) return true;
+        connection.MarkBroken();
+        return connection->Fail("find");
     }
 
     bool CountBetter(int32_t score, int64_t* count) override
@@ -208,6 +262,7 @@ public:
         BorrowedConnection<SqliteConnection> connection(pool_);
         if (!connection) return false;
         sqlite3_bind_int(connection->better, 1, score);
+        sqlite3_bind_int64(connection->better, 2, kRankCountCap);
         if (CountOne(*connection, connection->better, count)) return true;
         connection.MarkBroken();
         return false;

@@ -1,6 +1,7 @@
 // The server's command line and the decoding of the name form.
 #include "server/Options.h"
 #include "server/Registration.h"
+#include "server/ScoreServer.h"
 
 #include <gtest/gtest.h>
 
@@ -35,6 +36,22 @@ TEST(ServerOptions, DefaultsAndEveryFormOfTheOptions)
     EXPECT_EQ(options.host, "::1");
     EXPECT_EQ(options.port, 0);
     EXPECT_EQ(options.database, "postgresql://h/db?x=1");
+
+    ASSERT_TRUE(Parse({"--public-name", "scores.example.org", "--public-name=[fd00::1]", "--idle-exit", "15",
+                       "--version"},
+                      &options, &problem));
+    EXPECT_EQ(options.publicNames, (std::vector<std::string>{"scores.example.org", "fd00::1"}));
+    EXPECT_EQ(options.idleExitSeconds, 15 * 60);
+    EXPECT_TRUE(options.version);
+
+    // Tests set the idle time in seconds.
+    setenv("LILYFLING_SCORES_IDLE_EXIT_SECONDS", "3", 1);
+    ServerOptions fromEnvironment;
+    EXPECT_TRUE(Parse({"--idle-exit", "15"}, &fromEnvironment, &problem));
+    EXPECT_EQ(fromEnvironment.idleExitSeconds, 3);
+    setenv("LILYFLING_SCORES_IDLE_EXIT_SECONDS", "03", 1);
+    EXPECT_FALSE(Parse({}, &fromEnvironment, &problem));
+    unsetenv("LILYFLING_SCORES_IDLE_EXIT_SECONDS");
 }
 
 TEST(ServerOptions, MalformedCommandLinesAreRefusedWithAReason)
@@ -43,7 +60,9 @@ TEST(ServerOptions, MalformedCommandLinesAreRefusedWithAReason)
         {"--port", "80"}, {"--listen"},          {"--listen", "8650"},     {"--listen", "localhost:"},
         {"--listen", ":80"}, {"--listen", "h:65536"}, {"--listen", "h:-1"}, {"--listen", "::1:80"},
         {"--listen", "[::1:80"}, {"--listen", "h:80x"}, {"--db"},       {"--db="},
-        {"stray"},
+        {"stray"}, {"--idle-exit", "0"}, {"--idle-exit", "-1"}, {"--idle-exit", "010"}, {"--idle-exit", "10081"},
+        {"--idle-exit"}, {"--public-name", ""}, {"--public-name", "a b"}, {"--public-name", "host:8650"},
+        {"--public-name", "a/b"},
     };
     for (const auto& args : bad) {
         ServerOptions options;
@@ -82,6 +101,76 @@ TEST(ServerFormFields, DecodesPlusPercentAndKeepsRepeatsAndStrayPercents)
     EXPECT_EQ(fields.find("bad")->second, "%zz1");
     EXPECT_EQ(ParseFormFields("a=%00b").find("a")->second, std::string("\0b", 2));
     EXPECT_TRUE(ParseFormFields("").empty());
+}
+
+TEST(ServerHost, OnlyTheServersOwnNamesAreAnswered)
+{
+    ScoreServiceSettings loopback;  // 127.0.0.1:8650
+    ScoreServiceSettings wildcard;
+    wildcard.listenHost = "0.0.0.0";
+    ScoreServiceSettings named;
+    named.listenHost = "192.0.2.7";
+    named.publicNames = {"Scores.Example.org"};
+    ScoreServiceSettings web;
+    web.port = 80;
+    struct {
+        const ScoreServiceSettings& settings;
+        const char* host;
+        bool allowed;
+    } cases[] = {
+        {loopback, "127.0.0.1:8650", true},     {loopback, "localhost:8650", true},
+        {loopback, "LocalHost:8650", true},     {loopback, "[::1]:8650", true},
+        {loopback, "127.0.0.1", false},         {loopback, "127.0.0.1:8651", false},
+        {loopback, "127.0.0.1:08650", false},   {loopback, "127.0.0.2:8650", false},
+        {loopback, "evil.example:8650", false}, {loopback, "", false},
+        {loopback, ":8650", false},             {loopback, "[::1:8650", false},
+        {loopback, "127.0.0.1:8650:1", false},  {loopback, "127.0.0.1:", false},
+        {wildcard, "192.0.2.7:8650", true},     {wildcard, "[fd00::1]:8650", true},
+        {wildcard, "localhost:8650", true},     {wildcard, "evil.example:8650", false},
+        {wildcard, "192.0.2.7:80", false},      {named, "192.0.2.7:8650", true},
+        {named, "scores.example.org", true},    {named, "scores.example.org:443", true},
+        {named, "localhost:8650", false},       {named, "192.0.2.8:8650", false},
+        {web, "127.0.0.1", true},               {web, "localhost:80", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(HostAllowed(c.host, c.settings), c.allowed) << c.host << " on " << c.settings.listenHost;
+    }
+}
+
+TEST(ServerBudget, TriesComeBackOneByOneOverTheMinute)
+{
+    AddressBudget budget(10, std::chrono::seconds(60));
+    auto now = AddressBudget::Clock::now();
+    int retry = -1;
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(budget.Available("a", now, &retry)) << i;
+        budget.Spend("a", now);
+    }
+    EXPECT_FALSE(budget.Available("a", now, &retry));
+    EXPECT_EQ(retry, 6);
+    EXPECT_TRUE(budget.Available("b", now, &retry));
+    EXPECT_FALSE(budget.Available("a", now + std::chrono::seconds(5), &retry));
+    EXPECT_EQ(retry, 1);
+    EXPECT_TRUE(budget.Available("a", now + std::chrono::seconds(6), &retry));
+    budget.Spend("a", now + std::chrono::seconds(6));
+    EXPECT_FALSE(budget.Available("a", now + std::chrono::seconds(6), &retry));
+    EXPECT_TRUE(budget.Available("a", now + std::chrono::seconds(120), &retry));
+}
+
+TEST(ServerNumbers, LeadingZerosAndSignsAreRefused)
+{
+    ScoreKey key{};
+    for (const char* score : {"012345", "00", "+5", "-5", " 5", "5 ", "1e3", "0x10"}) {
+        FieldMap fields = {{"game", "lilyheave"}, {"score", score}, {"key1", "1"}, {"key2", "-1"},
+                           {"round", "1"},        {"roundkey", "-1"}};
+        Registration game;
+        std::string problem;
+        EXPECT_EQ(ReadRegistration(fields, key, &game, &problem), 400) << score;
+    }
+    FieldMap zero = {{"game", "lilyheave"}, {"score", "0"}, {"key1", "1"}, {"key2", "-1"}, {"round", "1"}, {"roundkey", "-1"}};
+    Registration game;
+    std::string problem;
+    EXPECT_EQ(ReadRegistration(zero, key, &game, &problem), 200) << problem;
 }
 
 }  // namespace

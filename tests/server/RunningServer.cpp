@@ -22,23 +22,26 @@ const ScoreKey& TestKey()
     return key;
 }
 
-RunningServer::RunningServer(ScoreStore& store)
+RunningServer::RunningServer(ScoreStore& store, int triesPerMinute, const HttpLimits& limits)
 {
-    SetUpScoreServer(server_, store, TestKey());
-    port_ = server_.Bind("127.0.0.1", 0);
-    if (port_ <= 0) return;
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!server_.is_running() && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    int port = 0;
+    int listening = ListenOn("127.0.0.1", 0, &port);
+    if (listening < 0) return;
+    ScoreServiceSettings settings;
+    settings.key = TestKey();
+    settings.port = port;
+    settings.triesPerMinute = triesPerMinute;
+    service_ = std::make_unique<ScoreService>(store, settings);
+    if (!server_.Start(listening, *service_, limits)) {
+        close(listening);
+        return;
     }
-    if (!server_.is_running()) port_ = -1;
+    port_ = port;
 }
 
 RunningServer::~RunningServer()
 {
-    server_.stop();
-    if (thread_.joinable()) thread_.join();
+    server_.Stop();
 }
 
 std::string FormEncode(const std::string& text)

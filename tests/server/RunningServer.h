@@ -1,11 +1,15 @@
 #pragma once
-// The score server's pages on 127.0.0.1, on a free port and a thread of
+// The score server's pages on 127.0.0.1, on a free port and threads of
 // their own, for as long as the object lives; and the requests tests send.
+// Tests talk to it with cpp-httplib's client.
 #include "score/ScoreCheck.h"
+#include "server/HttpServer.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 
 #include <httplib.h>
+
+#include <memory>
 
 #include <string>
 #include <thread>
@@ -18,7 +22,9 @@ const ScoreKey& TestKey();
 
 class RunningServer {
 public:
-    explicit RunningServer(ScoreStore& store);
+    // Most tests send many refused requests: their allowance per client
+    // address is large unless they ask for the real one.
+    explicit RunningServer(ScoreStore& store, int triesPerMinute = 100000, const HttpLimits& limits = HttpLimits());
     ~RunningServer();
     RunningServer(const RunningServer&) = delete;
     RunningServer& operator=(const RunningServer&) = delete;
@@ -27,8 +33,8 @@ public:
     bool Started() const { return port_ > 0; }
 
 private:
-    ScoreHttpServer server_;
-    std::thread thread_;
+    std::unique_ptr<ScoreService> service_;
+    HttpServer server_;
     int port_ = -1;
 };
 

@@ -57,10 +57,11 @@ class Session:
         return subprocess.run([self.args.server] + arguments, env=env or self.env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=timeout)
 
-    def start_server(self, database, name="server"):
+    def start_server(self, database, name="server", extra=()):
         out = open(self.path(name + ".out"), "w")
         err = open(self.path(name + ".err"), "w")
-        process = subprocess.Popen([self.args.server, "--listen", "127.0.0.1:0", "--db", database], env=self.env,
+        process = subprocess.Popen([self.args.server, "--listen", "127.0.0.1:0", "--db", database] + list(extra),
+                                   env=self.env,
                                    stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
         self.processes.append(process)
 
@@ -90,8 +91,9 @@ class Session:
             shutil.rmtree(self.dir, ignore_errors=True)
 
 
-def request(port, method, target, body=None, timeout=30):
-    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+def request(port, method, target, body=None, timeout=30, source=None):
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout,
+                                            source_address=(source, 0) if source else None)
     try:
         headers = {"Content-Type": "application/x-www-form-urlencoded"} if body is not None else {}
         connection.request(method, target, body=body, headers=headers)
@@ -114,9 +116,9 @@ def game_fields(session, score, round_, stamp, ranked=True):
             ("round", str(round_)), ("roundkey", check_value(round_))]
 
 
-def register(port, fields, name, timeout=30):
+def register(port, fields, name, timeout=30, source=None):
     body = urllib.parse.urlencode(fields + [("name", name)])
-    return request(port, "POST", "/pages/scores/setscore.cfm", body, timeout)
+    return request(port, "POST", "/pages/scores/setscore.cfm", body, timeout, source)
 
 
 def stop_with_term(process):
@@ -133,11 +135,18 @@ def stop_with_term(process):
 def scenario_cli(session):
     result = session.run(["--help"])
     check(result.returncode == 0 and "--listen ADDR:PORT" in result.stdout, "--help: " + result.stdout)
+    result = session.run(["--version"])
+    check(result.returncode == 0 and re.fullmatch(r"lilyfling-scores \d+\.\d+\.\d+\n", result.stdout),
+          "--version: " + result.stdout)
 
     for arguments, code, says in [
         (["--port", "1"], 2, "unknown option --port"),
         (["--listen", "nowhere"], 2, "--listen needs ADDR:PORT"),
         (["--db"], 2, "--db needs a value"),
+        (["--idle-exit", "0"], 2, "--idle-exit needs a whole number"),
+        (["--idle-exit", "ten"], 2, "--idle-exit needs a whole number"),
+        (["--public-name", "a/b"], 2, "--public-name needs a host name"),
+        (["--public-name", "scores.example.org:8650"], 2, "--public-name needs a host name"),
     ]:
         result = session.run(arguments)
         check(result.returncode == code and says in result.stderr,
@@ -177,10 +186,29 @@ def scenario_cli(session):
     status, _ = request(int(match.group(1)), "GET", "/")
     check(status == 200, f"GET / gave {status}")
 
-    # The same port again cannot be had.
+    # The same port again cannot be had, and that leaves no table behind.
     result = session.run(["--listen", f"127.0.0.1:{match.group(1)}", "--db", session.path("other.sqlite")])
     check(result.returncode == 1 and "cannot listen" in result.stderr, result.stderr)
+    check(not os.path.exists(session.path("other.sqlite")), "a server that could not listen made a table file")
+    env = dict(session.env, XDG_DATA_HOME=session.path("unused"))
+    result = session.run(["--listen", f"127.0.0.1:{match.group(1)}"], env=env)
+    check(result.returncode == 1 and not os.path.exists(session.path("unused")),
+          "a server that could not listen made the default table's folder")
     stop_with_term(process)
+
+    # With an idle time set, requests keep the server up and silence ends it.
+    session.env["LILYFLING_SCORES_IDLE_EXIT_SECONDS"] = "2"
+    server = session.start_server(session.path("idle.sqlite"), "idle")
+    del session.env["LILYFLING_SCORES_IDLE_EXIT_SECONDS"]
+    until = time.monotonic() + 4
+    while time.monotonic() < until:
+        status, _ = request(server.port, "GET", "/")
+        check(status == 200 and server.poll() is None, "the server ended while it had requests")
+        time.sleep(0.5)
+    poll("the idle server to end", lambda: server.poll() is not None, 30)
+    code = server.returncode
+    check(code == 0, f"the idle server ended with {code}")
+    check("no request for 2 s" in session.read("idle.out"), "the idle server did not say why it ended")
 
 
 # ------------------------------------------------------------------ kill
@@ -203,9 +231,12 @@ def scenario_kill(session):
             while not stop.is_set() and i < 5000:
                 stamp = 1 + kill * 100000 + number * 10000 + i
                 i += 1
+                # Unranked games are limited per client address: each comes
+                # from an address of its own.
+                source = f"127.{1 + number}.{i // 250}.{1 + i % 250}"
                 try:
                     status, page = register(server.port, game_fields(session, 25 * i, 1, stamp, ranked=False),
-                                            f"K{kill} C{number}", timeout=10)
+                                            f"K{kill} C{number}", timeout=10, source=source)
                 except (OSError, http.client.HTTPException):
                     continue
                 if status == 200 and "Score registered" in page:
@@ -381,9 +412,11 @@ def scenario_game(session):
 SCENARIOS = {"cli": scenario_cli, "kill": scenario_kill, "browser": scenario_browser, "game": scenario_game}
 
 
-def main():
+def main(scenarios=None):
+    """Runs the scenario the command line names, from `scenarios`."""
+    scenarios = scenarios or SCENARIOS
     parser = argparse.ArgumentParser()
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+    parser.add_argument("scenario", choices=sorted(scenarios))
     parser.add_argument("--server", required=True)
     parser.add_argument("--check-print")
     parser.add_argument("--program", help="the game, for the game scenario")
@@ -391,7 +424,7 @@ def main():
     args = parser.parse_args()
     session = Session(args)
     try:
-        SCENARIOS[args.scenario](session)
+        scenarios[args.scenario](session)
     except Failure as failure:
         print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
         session.args.keep = True

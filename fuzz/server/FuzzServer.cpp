@@ -1,0 +1,148 @@
+// Feeds arbitrary requests to the score server's pages: a request line, header
+// lines up to an empty line, then the body, as the HTTP layer hands them over
+// (line ends are '\n'). The table lives in memory. Whatever comes in, the
+// answer has one of the server's statuses, nothing from the request reaches a
+// page unescaped, and only games that read back whole are stored.
+#include "server/Registration.h"
+#include "server/ScoreServer.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+class MemoryStore final : public ScoreStore {
+public:
+    StoreResult Add(ScoreEntry* entry) override
+    {
+        for (const ScoreEntry& e : entries_) {
+            if (e.stamp == entry->stamp && e.score == entry->score && e.ranked == entry->ranked) {
+                return StoreResult::Duplicate;
+            }
+        }
+        if (entry->name.empty() || entry->name.size() > 80 || entry->stamp < 1 || entry->score < 0) std::abort();
+        entry->id = static_cast<int64_t>(entries_.size()) + 1;
+        entries_.push_back(*entry);
+        return StoreResult::Added;
+    }
+    bool Find(int32_t stamp, int32_t score, bool ranked, ScoreEntry* out, bool* found) override
+    {
+        *found = false;
+        for (const ScoreEntry& e : entries_) {
+            if (e.stamp == stamp && e.score == score && e.ranked == ranked) *out = e, *found = true;
+        }
+        return true;
+    }
+    bool Top(int limit, std::vector<ScoreEntry>* out) override
+    {
+        out->clear();
+        for (const ScoreEntry& e : entries_) {
+            if (e.ranked && static_cast<int>(out->size()) < limit) out->push_back(e);
+        }
+        return true;
+    }
+    bool CountBetter(int32_t score, int64_t* count) override
+    {
+        *count = 0;
+        for (const ScoreEntry& e : entries_) *count += e.ranked && e.score > score && *count < kRankCountCap;
+        return true;
+    }
+    bool CountAll(int64_t* count) override
+    {
+        *count = static_cast<int64_t>(entries_.size());
+        return true;
+    }
+
+    // Keeps the scans short over millions of runs.
+    void KeepSmall()
+    {
+        if (entries_.size() > 1000) entries_.clear();
+    }
+
+private:
+    std::vector<ScoreEntry> entries_;
+};
+
+std::string_view NextLine(std::string_view* text)
+{
+    size_t end = text->find('\n');
+    std::string_view line = text->substr(0, end);
+    *text = end == std::string_view::npos ? std::string_view() : text->substr(end + 1);
+    return line;
+}
+
+bool KnownStatus(int status)
+{
+    for (int known : {200, 400, 403, 404, 405, 411, 413, 421, 429, 431, 503}) {
+        if (status == known) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    std::string_view text(reinterpret_cast<const char*>(data), size);
+    HttpRequest request;
+    std::string_view line = NextLine(&text);
+    size_t space = line.find(' ');
+    request.method = std::string(line.substr(0, space));
+    request.target = space == std::string_view::npos ? "" : std::string(line.substr(space + 1));
+    request.headBytes = line.size();
+    while (!text.empty()) {
+        std::string_view header = NextLine(&text);
+        if (header.empty()) break;
+        request.headBytes += header.size() + 2;
+        size_t colon = header.find(':');
+        std::string_view value = colon == std::string_view::npos ? "" : header.substr(colon + 1);
+        while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
+        request.headers.emplace_back(std::string(header.substr(0, colon)), std::string(value));
+    }
+    request.body = std::string(text);
+    request.client = request.clientKey = "127.0.0.1";
+
+    static MemoryStore store;
+    static ScoreService service(store, [] {
+        ScoreServiceSettings settings;
+        ParseScoreKey("000102030405060708090a0b0c0d0e0f", &settings.key);
+        settings.publicNames = {"scores.example.org"};
+        settings.triesPerMinute = 1000000;
+        settings.logRefusals = false;
+        return settings;
+    }());
+    store.KeepSmall();
+    int64_t before = 0, after = 0;
+    store.CountAll(&before);
+    HttpAnswer answer;
+    if (!service.Screen(request, &answer)) answer = service.Answer(request);
+    store.CountAll(&after);
+    if (!KnownStatus(answer.status) || after < before || after > before + 1) std::abort();
+    if (after > before && (request.method != "POST" || answer.status != 200)) std::abort();
+    if (answer.body.find("<script") != std::string::npos || answer.body.find("<img") != std::string::npos) {
+        std::abort();
+    }
+
+    // The parts on their own: a registration read back is within its ranges,
+    // and a name taken is 1 to 20 characters with no blank at either end.
+    FieldMap fields = ParseFormFields(request.body);
+    Registration game;
+    std::string problem, name;
+    ScoreKey key{};
+    int status = ReadRegistration(fields, key, &game, &problem);
+    if (status == 200 && (game.score < 0 || game.stamp < 1 || game.round < 1 || game.score > kMaxNumber)) std::abort();
+    if (status != 200 && problem.empty()) std::abort();
+    if (ReadPlayerName(fields, &name, &problem) && (name.empty() || name.front() == ' ' || name.back() == ' ')) {
+        std::abort();
+    }
+    std::string host;
+    if (request.Count("Host", &host) == 1) {
+        ScoreServiceSettings settings;
+        (void)HostAllowed(host, settings);
+    }
+    return 0;
+}
