@@ -68,8 +68,10 @@ bool ReadCount(const std::string& text, int high, int* out)
 
 const char* ScoreKeySetting()
 {
+    // An empty value is kept, as the game keeps it: the key reader refuses
+    // it instead of the built-in key standing in without a word.
     const char* value = std::getenv("LILYFLING_SCORE_KEY");
-    return value && *value ? value : LILYFLING_DEFAULT_SCORE_KEY;
+    return value ? value : LILYFLING_DEFAULT_SCORE_KEY;
 }
 
 bool ParseListenAddress(const std::string& text, std::string* host, int* port)

@@ -153,11 +153,12 @@ def scenario_cli(session):
               f"{arguments}: {result.returncode} {result.stderr!r}")
 
     # A key that cannot be right is refused, and never repeated.
-    for key in ["abc", "z" * 32, "secretsecretsecretsecretsecret!!"]:
+    # An empty one too, as in the game: it does not give way to the built-in key.
+    for key in ["abc", "z" * 32, "secretsecretsecretsecretsecret!!", ""]:
         env = dict(session.env, LILYFLING_SCORE_KEY=key)
         result = session.run(["--listen", "127.0.0.1:0", "--db", session.path("k.sqlite")], env=env)
         check(result.returncode == 2 and "LILYFLING_SCORE_KEY" in result.stderr, f"key {key!r}: {result.stderr!r}")
-        check(key not in result.stderr + result.stdout, "the refused key was printed")
+        check(not key or key not in result.stderr + result.stdout, "the refused key was printed")
 
     with open(session.path("not-a-table"), "wb") as f:
         f.write(b"these are not the scores you are looking for" * 100)
