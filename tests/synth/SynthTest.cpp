@@ -9,7 +9,7 @@
 
 #include <unistd.h>
 
-#include "tests/sounds/WaveCheck.h"
+#include "tests/synth/WaveCheck.h"
 #include "tools/synth/Dsp.h"
 #include "tools/synth/Pcm8.h"
 #include "tools/synth/Recipes.h"
