@@ -16,6 +16,28 @@
 #include "tools/synth/Voice.h"
 #include "tools/synth/WaveFile.h"
 
+// GoogleTest prints a wave by its name: it looks for PrintTo next to the type.
+namespace synth {
+namespace {
+
+const char* WaveName(Wave wave)
+{
+    switch (wave) {
+    case Wave::Sine: return "Sine";
+    case Wave::Square: return "Square";
+    case Wave::Saw: return "Saw";
+    case Wave::Triangle: return "Triangle";
+    }
+    return "Wave";
+}
+
+}  // namespace
+
+void PrintTo(Wave wave, std::ostream* os);
+void PrintTo(Wave wave, std::ostream* os) { *os << WaveName(wave); }
+
+}  // namespace synth
+
 namespace {
 
 using namespace synth;
@@ -46,7 +68,8 @@ TEST_P(EachWave, ToneRunsAtItsFrequencyAndStaysInRange)
     EXPECT_GT(Peak(s), 0.9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Synth, EachWave, ::testing::Values(Wave::Sine, Wave::Square, Wave::Saw, Wave::Triangle));
+INSTANTIATE_TEST_SUITE_P(Synth, EachWave, ::testing::Values(Wave::Sine, Wave::Square, Wave::Saw, Wave::Triangle),
+                         [](const ::testing::TestParamInfo<Wave>& wave) { return std::string(WaveName(wave.param)); });
 
 TEST(Synth, SlideGlidesExponentiallyAndHolds)
 {
