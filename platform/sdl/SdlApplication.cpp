@@ -189,15 +189,13 @@ void SdlApplication::Run()
         SDL_Event event;
         while (!terminated_.load() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
             Dispatch(event);
-        if (!terminated_.load() && RunStepIfDue()) {
-            worked = true;
-            // Looking for controllers takes a while on a desktop with many
-            // input devices: it waits until the first step has run. A
-            // controller plugged in before then still arrives.
-            if (!controllersTried_) {
-                controllersTried_ = true;
-                controllers_.Start();
-            }
+        if (!terminated_.load() && RunStepIfDue()) worked = true;
+        // Looking for controllers takes a while on a desktop with many input
+        // devices: it waits until the first step (or a worker's request) has
+        // run. A controller plugged in before then still arrives.
+        if (worked && !controllersTried_) {
+            controllersTried_ = true;
+            controllers_.Start();
         }
         if (worked || terminated_.load()) continue;
         Sleep();
