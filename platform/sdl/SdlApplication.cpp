@@ -229,11 +229,17 @@ void SdlApplication::Sleep()
     int32_t timeout = kLongestSleepMs;
     if (step_) timeout = std::clamp<int32_t>(static_cast<int32_t>(stepDue_ - clock_.TickCount()), 0, kLongestSleepMs);
     int xfd = InputFd();
-    // What the last step drew goes to the X server now (the window puts its
-    // rectangles without flushing each one), and what Xlib has already read
-    // off the connection, which would not wake poll(), into SDL's queue.
+    // What the last step drew goes to the X server now: the window puts its
+    // rectangles without flushing each one.
     if (display_) XFlush(display_);
-    Pump();
+    // A pump costs more than a look. On X the loop pumps before it sleeps
+    // only when events already read off the connection wait in Xlib (they
+    // would not wake poll()), or when SDL's own round of looking (for a
+    // controller plugged in) is due; after the sleep, when the connection
+    // has input.
+    if (!display_ || XEventsQueued(display_, QueuedAfterReading) > 0 ||
+        static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestSleepMs)
+        Pump();
     if (timeout == 0 || stepWoken_.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     // A controller's buttons and sticks are read only when SDL pumps.
     if (xfd >= 0 && SDL_NumJoysticks() > 0) xfd = -1;
