@@ -226,8 +226,6 @@ int SdlApplication::InputFd()
 
 void SdlApplication::Sleep()
 {
-    int32_t timeout = kLongestSleepMs;
-    if (step_) timeout = std::clamp<int32_t>(static_cast<int32_t>(stepDue_ - clock_.TickCount()), 0, kLongestSleepMs);
     int xfd = InputFd();
     // What the last step drew goes to the X server now: the window puts its
     // rectangles without flushing each one.
@@ -240,6 +238,10 @@ void SdlApplication::Sleep()
     if (!display_ || XEventsQueued(display_, QueuedAfterReading) > 0 ||
         static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestSleepMs)
         Pump();
+    // Measured after the pump, which may take a while, so the step is not
+    // late by it.
+    int32_t timeout = kLongestSleepMs;
+    if (step_) timeout = std::clamp<int32_t>(static_cast<int32_t>(stepDue_ - clock_.TickCount()), 0, kLongestSleepMs);
     if (timeout == 0 || stepWoken_.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     // A controller's buttons and sticks are read only when SDL pumps.
     if (xfd >= 0 && SDL_NumJoysticks() > 0) xfd = -1;
