@@ -25,32 +25,27 @@ void TMyThread::Resume()
 {
     if (started_) return;
     started_ = true;
-    // Without the thread no step ever runs: the window would sit there unanimated.
-    if (!ThePlatform().app->StartThread(&TMyThread::Body, this)) FatalError("Unable to start the animation thread");
+    // Without them no step ever runs: the window would sit there unanimated.
+    if (!ThePlatform().app->StartSteps(&TMyThread::Step, this)) FatalError("Unable to start the animation thread");
 }
 
-void TMyThread::Body(void* self) { static_cast<TMyThread*>(self)->Execute(); }
-
-void TMyThread::Execute()
+uint32_t TMyThread::Step(void* self, uint32_t now)
 {
-    IApplication* app = ThePlatform().app;
-    IClock* clock = ThePlatform().clock;
-    uint32_t lastTick = clock->TickCount();
-    uint32_t due = lastTick + 1;
-    while (!Terminated()) {
-        // Frames are paced by the scenes' own timelines, so between them a
-        // step finds nothing to do: sleep until the next one is due, or until
-        // input or the end of a sound wakes the thread.
-        StepAskedTime = static_cast<int32_t>(app->WaitForStep(due));
-        NextStepDueTime = 0;
-        if (!app->Synchronize(step_)) break;
-        // The tick the step ran at: the game's clock holds still within a
-        // step (shell/app/RealTime.h). The next step comes a tick later at
-        // the soonest, so a backlog of frames is worked off tick by tick.
-        lastTick = clock->TickCount();
-        // A step that said nothing (no stage yet, or a fatal error) has no work
-        // coming either.
-        int32_t wanted = NextStepDueTime != 0 ? static_cast<int32_t>(NextStepDueTime - lastTick) : kLongestStepSleepMs;
-        due = lastTick + static_cast<uint32_t>(std::clamp<int32_t>(wanted, 1, kLongestStepSleepMs));
-    }
+    auto* pacer = static_cast<TMyThread*>(self);
+    if (pacer->Terminated()) return now + kLongestStepSleepMs;
+    // Frames are paced by the scenes' own timelines, so between them a step
+    // finds nothing to do: the loop sleeps until the next one is due, or
+    // until input or the end of a sound wakes it.
+    StepAskedTime = static_cast<int32_t>(now);
+    NextStepDueTime = 0;
+    pacer->step_();
+    // The tick the step ran at: the game's clock holds still within a step
+    // (shell/app/RealTime.h). The next step comes a tick later at the
+    // soonest, so a backlog of frames is worked off tick by tick.
+    const uint32_t lastTick = ThePlatform().clock->TickCount();
+    // A step that said nothing (no stage yet, or a fatal error) has no work
+    // coming either.
+    const int32_t wanted =
+        NextStepDueTime != 0 ? static_cast<int32_t>(NextStepDueTime - lastTick) : kLongestStepSleepMs;
+    return lastTick + static_cast<uint32_t>(std::clamp<int32_t>(wanted, 1, kLongestStepSleepMs));
 }

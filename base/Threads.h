@@ -1,7 +1,9 @@
 #pragma once
-// The animation thread. It runs no game code: it only asks the main thread,
-// again and again, to run one animation step, and waits until it has. In
-// between it sleeps until the step the last one said was next is due.
+// The animation steps' pacer. It runs no game code: it has the main thread's
+// message loop run one animation step, and then the next when the tick the
+// last one named as next due has come (or sooner, when input or the end of a
+// sound wakes the loop). No thread of its own is needed for that: the loop
+// sleeps until then, so one wake per frame runs the frame.
 #include <atomic>
 #include <cstdint>
 
@@ -17,8 +19,9 @@ public:
     bool Terminated() const { return terminated_.load(); }
 
 private:
-    static void Body(void* self);
-    void Execute();
+    // One step on the main thread at the loop's tick `now`; returns the tick
+    // the next one is due.
+    static uint32_t Step(void* self, uint32_t now);
 
     void (*step_)();
     bool started_ = false;
@@ -36,9 +39,9 @@ void SetStepStartHook(void (*hook)());
 extern int32_t LastStepTime;
 
 // Written by each step: the tick by which the next step has something to do
-// (the step thread sleeps until then unless input or a sound's end wakes it).
+// (the loop sleeps until then unless input or a sound's end wakes it).
 extern int32_t NextStepDueTime;
-// Written by the step thread before it asks for a step: the tick it asked
-// at, 0 when steps are not asked for by the thread (tests call them). A step
-// late by a whole frame interval is one the main thread held up that long.
+// Written before each step the loop runs: the tick the loop woke at for it,
+// 0 when steps are not run by the loop (tests call them). A step late by a
+// whole frame interval is one the main thread held up that long.
 extern int32_t StepAskedTime;

@@ -4,6 +4,8 @@
 #   - the game's CPU share of one core on the title page, in play and on the
 #     end screen, 60 s each, in one run of the real game under a private Xvfb
 #     with SDL's dummy audio driver, driven by xdotool, and its peak RSS;
+#   - the voluntary context switches per second of the game's threads (SDL's
+#     audio thread aside) in each of those three minutes;
 #   - the cost of a Game scene step (bench/play/bench_play_step);
 #   - how late the scene frames of that run ran after their due ticks: the
 #     run records itself (LILYFLING_RECORD) and lily_replay --lateness reads
@@ -41,19 +43,22 @@ recording="$work/game.rec.gz"
 start_game "$game" LILYFLING_RECORD="$recording"
 
 # cpu_share <seconds> [action]: CPU seconds per wall second over the time,
-# running the action (a shell function) until it is up.
+# and the voluntary context switches per second, running the action (a shell
+# function) until it is up.
 cpu_share() {
-    local before start end
+    local before switches start end wall
     alive
     before=$(cpu_ticks "$game_pid")
+    switches=$(voluntary_switches "$game_pid")
     start=$(date +%s.%N)
     end=$(awk -v s="$start" -v d="$1" 'BEGIN { printf "%.3f", s + d }')
     while awk -v e="$end" -v n="$(date +%s.%N)" 'BEGIN { exit !(n < e) }'; do
         if [ -n "${2:-}" ]; then "$2"; else sleep 1; fi
         alive
     done
-    per_wall_second $(($(cpu_ticks "$game_pid") - before)) \
-        "$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')"
+    wall=$(awk -v s="$start" -v e="$(date +%s.%N)" 'BEGIN { print e - s }')
+    echo "$(per_wall_second $(($(cpu_ticks "$game_pid") - before)) "$wall")" \
+        "$(awk -v n=$(($(voluntary_switches "$game_pid") - switches)) -v w="$wall" 'BEGIN { printf "%.1f", n / w }')"
 }
 # The stage is centred on the screen; the end screen's play button is at
 # (409, 453) on it.
@@ -75,13 +80,13 @@ wait_for_scene Intro 1
 xdotool key Return
 wait_for_scene Game 1
 sleep 1
-title_cpu=$(cpu_share "$seconds")
+read -r title_cpu title_switches < <(cpu_share "$seconds")
 xdotool key space
-play_cpu=$(cpu_share "$seconds" play_on)
+read -r play_cpu play_switches < <(cpu_share "$seconds" play_on)
 xdotool key Escape
 wait_for_scene Exit "$games"
 sleep 1
-end_cpu=$(cpu_share "$seconds")
+read -r end_cpu end_switches < <(cpu_share "$seconds")
 peak_rss=$(awk '$1 == "VmHWM:" { printf "%.1f", $2 / 1024 }' "/proc/$game_pid/status")
 xdotool key Escape
 for _ in $(seq 100); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
@@ -104,6 +109,9 @@ row "exec to first frame (median of 5)" "$first_frame ms" "< 100 ms"
 row "CPU of one core, title page ($seconds s)" "$(percent "$title_cpu")" "< 1 %"
 row "CPU of one core, in play ($seconds s)" "$(percent "$play_cpu")" "< 5 %"
 row "CPU of one core, end screen ($seconds s)" "$(percent "$end_cpu")" "< 1 %"
+row "context switches a second, title page" "$title_switches" "<= 90"
+row "context switches a second, in play" "$play_switches" ""
+row "context switches a second, end screen" "$end_switches" ""
 row "peak RSS" "$peak_rss MB" "< 40 MB"
 row "Game scene step, median" "$step_median us" ""
 row "Game scene step, 99.9th percentile" "$step_p999 us" ""

@@ -106,8 +106,8 @@ struct ScreenInfo {
     int bitsPerPixel = 0;
 };
 
-// The application object: message loop, screen, main window, message box and
-// the step thread's way onto the main thread.
+// The application object: message loop, screen, main window, message box, the
+// timer of the animation steps and a worker's way onto the main thread.
 class IApplication {
 public:
     virtual ~IApplication() = default;
@@ -130,13 +130,15 @@ public:
     // Called from a worker thread: returns once the tick count differs from
     // `tick`, waiting at most about a millisecond.
     virtual void WaitForTickAfter(uint32_t tick) = 0;
-    // Called from the step thread: sleeps until the tick count reaches `due`
-    // or until WakeStep is called, whichever comes first (a wake made while it
-    // was not sleeping ends the next sleep at once). Returns the tick count
-    // it woke at.
-    virtual uint32_t WaitForStep(uint32_t due) = 0;
+    // The animation steps: the message loop calls `step(arg, now)` on the
+    // main thread as soon as it runs, and then again whenever the tick the
+    // last call returned has come or WakeStep was called in between; `now` is
+    // the tick count the loop woke at for it. Returns false when the steps
+    // cannot be run.
+    using StepFunction = uint32_t (*)(void* arg, uint32_t now);
+    virtual bool StartSteps(StepFunction step, void* arg) = 0;
     // From any thread: something the next step must see has happened (input
-    // arrived, a sound ended), so the step thread stops sleeping.
+    // arrived, a sound ended), so the step runs now rather than when due.
     virtual void WakeStep() = 0;
 };
 

@@ -14,7 +14,7 @@ if [ "$1" = "--svg" ]; then
     prefix=${2:-/tmp/lilyfling-sheet}
     pictures=$(mktemp -d)
     trap 'rm -rf "$pictures"' EXIT
-    "$root/tools/art/render.sh" "$pictures"
+    "$root/tools/pictures/render.sh" "$pictures"
 else
     build=${1:-$root/build}
     prefix=${2:-/tmp/lilyfling-sheet}

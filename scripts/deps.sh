@@ -6,7 +6,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake pkgconf
-  libsdl2-dev libx11-dev libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libsodium-dev
+  libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libsodium-dev
   librsvg2-dev espeak-ng
   libmicrohttpd-dev libsqlite3-dev libpq-dev
   "$@"

@@ -137,8 +137,8 @@ void AnimateStage()
     if (!stage) return;
     if (gStepStartHook) gStepStartHook();
     int32_t now = TickDeadline(0);
-    // The step thread sleeps until a step is due, so the gap since the last
-    // step says nothing; the time since the thread asked for this one does.
+    // The loop sleeps until a step is due, so the gap since the last step
+    // says nothing; the time since the loop woke for this one does.
     int32_t since = LastStepTime;
     if (StepAskedTime != 0 && TickDiff(StepAskedTime, since) > 0) since = StepAskedTime;
     if (stage->CurrentScene && TickDiff(now, since) >= stage->CurrentScene->FrameInterval)

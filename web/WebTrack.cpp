@@ -22,41 +22,38 @@ void SocketErrorHook(int errorCode)
     DebugLog("Socket Error %d.\n", errorCode);
 }
 
-TWebTrack& Track(void* owner) { return *static_cast<TWebTrack*>(owner); }
+}  // namespace
 
-void OnLookup(void*, TClientSocket&) { DebugLog("Looking Up Host.\n"); }
+void TWebTrack::OnLookup(TClientSocket&) { DebugLog("Looking Up Host.\n"); }
 
-void OnConnecting(void*, TClientSocket&) { DebugLog("Connecting to Host...\n"); }
+void TWebTrack::OnConnecting(TClientSocket&) { DebugLog("Connecting to Host...\n"); }
 
-void OnConnect(void*, TClientSocket&) { DebugLog("Connection established.\n"); }
+void TWebTrack::OnConnect(TClientSocket&) { DebugLog("Connection established.\n"); }
 
-void OnWrite(void* owner, TClientSocket&)
+void TWebTrack::OnWrite(TClientSocket&)
 {
     DebugLog("Socket Write...\n");
-    Track(owner).State = WebTrackState::ReadyToSend;
+    State = WebTrackState::ReadyToSend;
 }
 
-void OnRead(void* owner, TClientSocket&)
+void TWebTrack::OnRead(TClientSocket&)
 {
     DebugLog("Socket Read...\n");
-    Track(owner).State = WebTrackState::Receiving;
+    State = WebTrackState::Receiving;
 }
 
-void OnDisconnect(void* owner, TClientSocket&)
+void TWebTrack::OnDisconnect(TClientSocket&)
 {
     DebugLog("Disconnected from Host.\n");
-    TWebTrack& track = Track(owner);
-    track.State = track.State == WebTrackState::Receiving ? WebTrackState::ReplyComplete : WebTrackState::Failed;
+    State = State == WebTrackState::Receiving ? WebTrackState::ReplyComplete : WebTrackState::Failed;
 }
 
-void OnError(void* owner, TClientSocket&, int& errorCode)
+void TWebTrack::OnError(TClientSocket&, int& errorCode)
 {
     DebugLog("Internet error %d\n", errorCode);
-    Track(owner).State = WebTrackState::Failed;
+    State = WebTrackState::Failed;
     errorCode = 0;  // handled: nothing goes further
 }
-
-}  // namespace
 
 void SetWebTrackPortForTests(uint16_t port) { gPort = port ? port : kHttpPort; }
 
@@ -137,14 +134,7 @@ TWebTrack::TWebTrack(const char* host, const char* path, int)
     Socket.Port = gPort;
     std::snprintf(Socket.Name, sizeof Socket.Name, "%s", "ClientSocket");
     Socket.TimeoutMs = kWebTrackTimeoutMs;
-    Socket.Owner = this;
-    Socket.OnLookup = &OnLookup;
-    Socket.OnConnecting = &OnConnecting;
-    Socket.OnConnect = &OnConnect;
-    Socket.OnWrite = &OnWrite;
-    Socket.OnRead = &OnRead;
-    Socket.OnDisconnect = &OnDisconnect;
-    Socket.OnError = &OnError;
+    Socket.Events = this;
     Socket.Open();
 }
 

@@ -34,7 +34,7 @@ bool CheckInternetConnection();
 // fit in `outSize` - 1 or kWebTrackRequestSize characters.
 bool FormatTrackRequest(char* out, size_t outSize, const char* host, const char* path, unsigned number);
 
-class TWebTrack {
+class TWebTrack : public IClientSocketEvents {
 public:
     // `host` may start with "http://". The last argument is kept for the
     // start-up call's form and changes nothing.
@@ -53,6 +53,15 @@ public:
     }
     void SendRequest();
     void ReadReply();
+
+    // What the socket reports: traced, and each moves the state on.
+    void OnLookup(TClientSocket&) override;
+    void OnConnecting(TClientSocket&) override;
+    void OnConnect(TClientSocket&) override;
+    void OnWrite(TClientSocket&) override;
+    void OnRead(TClientSocket&) override;
+    void OnDisconnect(TClientSocket&) override;
+    void OnError(TClientSocket&, int& errorCode) override;
 
     char* ReplyBuffer = nullptr;  // kWebTrackReplySize + 1 bytes, always terminated
     char* Request = nullptr;      // kWebTrackRequestSize + 1 bytes

@@ -1,5 +1,5 @@
 // The game's step loop with nothing to do: the real SDL platform, the real
-// animation thread and stage, and one empty scene that runs its frames until
+// message loop and stage, and one empty scene that runs its frames until
 // the window is closed. idle_cpu.sh measures it like the game itself, for as
 // long as the game cannot idle on its own.
 #include "platform/sdl/SdlPlatform.h"

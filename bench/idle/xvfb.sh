@@ -34,6 +34,19 @@ cpu_ticks() {  # cpu_ticks <pid>: user + system time in clock ticks, threads inc
     awk '{ sub(/^.*\) /, ""); print $12 + $13 }' "/proc/$1/stat"
 }
 
+# voluntary_switches <pid>: voluntary context switches of all its threads
+# but SDL's audio thread (named SDLAudioP<n>), whose wakes the sound device's
+# period sets, not the game.
+voluntary_switches() {
+    local task total=0 count
+    for task in /proc/"$1"/task/*; do
+        case "$(cat "$task/comm" 2>/dev/null)" in SDLAudio*) continue ;; esac
+        count=$(awk '$1 == "voluntary_ctxt_switches:" { print $2 }' "$task/status" 2>/dev/null) || continue
+        total=$((total + ${count:-0}))
+    done
+    echo "$total"
+}
+
 per_wall_second() {  # per_wall_second <ticks> <wall seconds>
     awk -v t="$1" -v w="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.3f", t / hz / w }'
 }

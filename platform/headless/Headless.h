@@ -94,26 +94,30 @@ public:
     void Run() override { ran = true; }
     void Terminate() override { terminated = true; }
     bool ShowMessageBox(const char* caption, const char* text) override;
-    // No thread is started: tests call the step directly. A test may have the
-    // start fail as a system out of threads would.
-    bool StartThread(void (*)(void*), void*) override
+    // No thread is started and no step runs by itself: tests call the step
+    // directly. A test may have the start fail.
+    bool StartThread(void (*)(void*), void*) override { return true; }
+    bool StartSteps(StepFunction step, void* arg) override
     {
-        if (failThreadStart) return false;
-        ++threadsStarted;
+        if (failStepsStart) return false;
+        ++stepsStarted;
+        stepFunction = step;
+        stepArg = arg;
         return true;
     }
     bool Synchronize(void (*fn)()) override { fn(); return true; }
     void WaitForTickAfter(uint32_t) override {}
-    uint32_t WaitForStep(uint32_t due) override { return due; }
     void WakeStep() override { ++stepWakes; }
 
     ScreenInfo screen{1024, 768, 24};
     std::string title, caption;
     HeadlessWindow window;
     bool ran = false, terminated = false;
-    int threadsStarted = 0;
+    int stepsStarted = 0;
+    StepFunction stepFunction = nullptr;  // what the game's loop would call
+    void* stepArg = nullptr;
     int stepWakes = 0;
-    bool failThreadStart = false;
+    bool failStepsStart = false;
     std::vector<std::string> messageBoxes;  // "caption|text"
 };
 

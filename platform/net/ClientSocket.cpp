@@ -167,10 +167,10 @@ bool TClientSocket::TimedOut()
     return NowMs() - openedAt_ >= TimeoutMs;
 }
 
-bool TClientSocket::Raise(TSocketNotifyEvent event)
+bool TClientSocket::Raise(void (IClientSocketEvents::*event)(TClientSocket&))
 {
     uint32_t generation = generation_;
-    if (event) event(Owner, *this);
+    if (Events) (Events->*event)(*this);
     return generation == generation_;
 }
 
@@ -178,7 +178,7 @@ void TClientSocket::Fail(int errorCode)
 {
     Close();
     int code = errorCode;
-    if (OnError) OnError(Owner, *this, code);
+    if (Events) Events->OnError(*this, code);
     ReportSocketError(code);
 }
 
@@ -192,7 +192,7 @@ void TClientSocket::Poll()
     uint32_t generation = generation_;
     if (phase_ == Phase::LookupStarting) {
         phase_ = Phase::LookingUp;
-        if (!Raise(OnLookup)) return;
+        if (!Raise(&IClientSocketEvents::OnLookup)) return;
         if (startError_ != 0) {
             Fail(startError_);
             return;
@@ -218,7 +218,7 @@ void TClientSocket::PollLookup()
         return;
     }
     phase_ = Phase::Connecting;
-    if (!Raise(OnConnecting)) return;
+    if (!Raise(&IClientSocketEvents::OnConnecting)) return;
     ConnectNext(0);
 }
 
@@ -253,9 +253,9 @@ void TClientSocket::ConnectNext(int lastError)
 void TClientSocket::BecomeConnected()
 {
     phase_ = Phase::Connected;
-    if (!Raise(OnConnect)) return;
+    if (!Raise(&IClientSocketEvents::OnConnect)) return;
     // A fresh connection can take data: say so once, as the system would.
-    Raise(OnWrite);
+    Raise(&IClientSocketEvents::OnWrite);
 }
 
 void TClientSocket::PollConnecting()
@@ -299,7 +299,7 @@ void TClientSocket::PollConnected()
     }
     if ((p.revents & POLLOUT) && writeWanted_) {
         writeWanted_ = false;
-        if (!Raise(OnWrite)) return;
+        if (!Raise(&IClientSocketEvents::OnWrite)) return;
     }
     if (p.revents & (POLLIN | POLLHUP)) {
         // Data first: the close is reported only once everything sent before
@@ -307,10 +307,10 @@ void TClientSocket::PollConnected()
         char byte;
         ssize_t peeked = ::recv(fd_, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
         if (peeked > 0) {
-            Raise(OnRead);
+            Raise(&IClientSocketEvents::OnRead);
         } else if (peeked == 0) {
             Close();
-            Raise(OnDisconnect);
+            Raise(&IClientSocketEvents::OnDisconnect);
         } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
             Fail(errno);
         }

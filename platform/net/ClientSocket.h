@@ -4,6 +4,9 @@
 // events (lookup, connecting, connect, write, read, disconnect, error) on the
 // calling thread and never blocks. Name lookup runs on a worker thread.
 //
+// The events go to an IClientSocketEvents the owner implements, so the
+// socket knows nothing of who uses it.
+//
 // Failures never escape as exceptions: asynchronous ones go to OnError, and
 // when the handler leaves the error code non-zero (or a direct call fails)
 // the code goes to the socket-error procedure instead.
@@ -12,9 +15,23 @@
 
 class TClientSocket;
 
-using TSocketNotifyEvent = void (*)(void* owner, TClientSocket& socket);
-// The handler may set `errorCode` to 0 to mark the error as handled.
-using TSocketErrorEvent = void (*)(void* owner, TClientSocket& socket, int& errorCode);
+// What the socket reports, each on the thread that polls it. An event not
+// overridden is ignored; an error not handled goes on to the socket-error
+// procedure.
+class IClientSocketEvents {
+public:
+    virtual ~IClientSocketEvents() = default;
+    virtual void OnLookup(TClientSocket&) {}
+    virtual void OnConnecting(TClientSocket&) {}
+    virtual void OnConnect(TClientSocket&) {}
+    // The socket can take data.
+    virtual void OnWrite(TClientSocket&) {}
+    // Data waits to be read.
+    virtual void OnRead(TClientSocket&) {}
+    virtual void OnDisconnect(TClientSocket&) {}
+    // The handler may set `errorCode` to 0 to mark the error as handled.
+    virtual void OnError(TClientSocket&, int& /*errorCode*/) {}
+};
 // Receives failures nobody handled; replaces raising an exception.
 using TSocketErrorProc = void (*)(int errorCode);
 
@@ -44,14 +61,8 @@ public:
     // out the socket is closed and OnError reports SocketTimeoutError().
     uint32_t TimeoutMs = 0;
 
-    void* Owner = nullptr;  // passed to every event
-    TSocketNotifyEvent OnLookup = nullptr;
-    TSocketNotifyEvent OnConnecting = nullptr;
-    TSocketNotifyEvent OnConnect = nullptr;
-    TSocketNotifyEvent OnWrite = nullptr;
-    TSocketNotifyEvent OnRead = nullptr;
-    TSocketNotifyEvent OnDisconnect = nullptr;
-    TSocketErrorEvent OnError = nullptr;
+    // Receives every event; none are raised without it.
+    IClientSocketEvents* Events = nullptr;
 
     // Starts the lookup; the events follow from later polls. Does nothing
     // when the socket is already active.
@@ -79,7 +90,7 @@ private:
     static constexpr int kAddressSize = 128;  // holds any socket address
 
     // Raises `event`; false when the handler closed or reopened the socket.
-    bool Raise(TSocketNotifyEvent event);
+    bool Raise(void (IClientSocketEvents::*event)(TClientSocket&));
     void Fail(int errorCode);
     void PollLookup();
     void ConnectNext(int lastError);

@@ -8,31 +8,37 @@
 #include <algorithm>
 #include <cerrno>
 
-// The message loop, and how a worker's Synchronize reaches it.
+// The message loop, the animation steps, and how a worker's Synchronize
+// reaches the loop.
 //
-// The loop does not sleep inside SDL_WaitEvent: a worker would then have to
-// wake it through the X server (an SDL user event costs a round trip), and the
-// game asks for a step about a thousand times a second. Instead the loop
-// sleeps on a semaphore of its own, which a worker posts, and pumps SDL's
-// events whenever a few milliseconds have passed. On X with no controller
-// attached it need not look that often: it sleeps in poll() on the X
-// connection and an eventfd that a worker writes with its post, and wakes
-// when either has something.
+// The loop runs the steps itself, on the main thread: each step names the
+// tick the next one is due, and the loop sleeps until then in one poll() on
+// the X connection and an eventfd, which a worker writes with its post and
+// the sound device with its report that a sound ended. A frame therefore
+// costs one wake; input and a worker's request wake the loop at once. The
+// loop does not sleep inside SDL_WaitEvent: a worker would then have to wake
+// it through the X server (an SDL user event costs a round trip).
+//
+// A controller's buttons and sticks reach SDL only when it pumps, and off X
+// there is no connection to poll: then the loop also wakes at least every
+// kLongestPumpMs to pump, which on a scene running its frames changes
+// nothing, since a step is due sooner.
 //
 // A worker puts its request (on its own stack) at the end of the pending
-// list, posts the loop's semaphore and waits on its own thread's semaphore.
-// The loop takes one request at a time off the list, runs it and posts the
-// worker. When the loop ends or Terminate is called, the list is closed:
-// every request still in it is posted with "not run", and later calls return
+// list, wakes the loop and waits on its own thread's semaphore. The loop
+// takes one request at a time off the list, runs it and posts the worker.
+// When the loop ends or Terminate is called, the list is closed: every
+// request still in it is posted with "not run", and later calls return
 // false at once. A request is posted only by whoever takes it off the list,
 // so exactly once.
 
 namespace {
-// How long input may wait in the X connection while nothing else happens.
-constexpr uint32_t kPumpIntervalMs = 4;
-// The longest sleep in poll(): SDL looks for controllers plugged in when it
-// pumps, and steps wake the loop far more often than this anyway.
-constexpr int kLongestPollMs = 250;
+// How long input may wait unread when the loop cannot sleep on the X
+// connection (a controller attached, or not on X): about one frame.
+constexpr int32_t kLongestPumpMs = 15;
+// The longest sleep: SDL looks for controllers plugged in when it pumps, and
+// steps wake the loop far more often than this anyway.
+constexpr int32_t kLongestSleepMs = 250;
 }  // namespace
 
 struct SdlApplication::SyncRequest {
@@ -44,15 +50,26 @@ struct SdlApplication::SyncRequest {
 
 struct SdlApplication::SyncState {
     SDL_mutex* mutex = nullptr;
-    SDL_sem* wake = nullptr;  // posted whenever the loop has something to do
-    int wakeFd = -1;          // written with each post, for the loop's poll()
+    // Written whenever the loop has something to do, for its poll(); where
+    // no eventfd could be made, the semaphore is posted instead.
+    int wakeFd = -1;
+    SDL_sem* wake = nullptr;
 
     void Wake()
     {
-        SDL_SemPost(wake);
         const uint64_t one = 1;
-        if (wakeFd >= 0 && write(wakeFd, &one, sizeof one) < 0) {
-            // Full (never, at 2^64 - 1) or closed: the semaphore still holds the post.
+        if (wakeFd < 0 || write(wakeFd, &one, sizeof one) < 0) SDL_SemPost(wake);
+    }
+    // Takes every wake made so far; `written` when the eventfd has some.
+    void TakeWakes(bool written)
+    {
+        uint64_t posts = 0;
+        if (written && read(wakeFd, &posts, sizeof posts) < 0) {
+            // Taken already: nothing written since the last read.
+        }
+        if (wakeFd < 0) {
+            while (SDL_SemTryWait(wake) == 0) {
+            }
         }
     }
     bool closed = false;
@@ -99,8 +116,7 @@ bool SdlApplication::Start(std::string* error)
     sync_->mutex = SDL_CreateMutex();
     sync_->wake = SDL_CreateSemaphore(0);
     sync_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    stepWake_ = SDL_CreateSemaphore(0);
-    if (!sync_->mutex || !sync_->wake || !stepWake_) {
+    if (!sync_->mutex || !sync_->wake) {
         *error = std::string("Could not create the thread hand-off: ") + SDL_GetError();
         return false;
     }
@@ -164,34 +180,36 @@ IWindow* SdlApplication::CreateMainWindow(const char* caption, int clientWidth, 
 void SdlApplication::Run()
 {
     if (!sync_ || !sync_->wake) return;  // never started
-    uint32_t nextPump = SDL_GetTicks();
     while (!terminated_.load()) {
-        // One request per round, so a busy worker cannot starve the input.
-        bool ranRequest = RunOneRequest();
-        uint32_t now = SDL_GetTicks();
-        if (static_cast<int32_t>(now - nextPump) >= 0) {
-            SDL_PumpEvents();
-            nextPump = now + kPumpIntervalMs;
-        }
+        // One request per round, so a busy worker cannot starve the input;
+        // and since the loop then never sleeps, where it pumps, it pumps
+        // here now and then.
+        bool worked = RunOneRequest();
+        if (worked && static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestPumpMs) Pump();
         SDL_Event event;
         while (!terminated_.load() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
             Dispatch(event);
+        if (!terminated_.load() && RunStepIfDue()) worked = true;
         // Looking for controllers takes a while on a desktop with many input
-        // devices: it waits until the first step has put the first frame on
-        // the screen. A controller plugged in before then still arrives.
-        if (ranRequest && !controllersTried_) {
+        // devices: it waits until the first step (or a worker's request) has
+        // run. A controller plugged in before then still arrives.
+        if (worked && !controllersTried_) {
             controllersTried_ = true;
             controllers_.Start();
         }
-        if (ranRequest || terminated_.load()) continue;
-        if (SleepUntilInput()) {
-            nextPump = SDL_GetTicks();
-            continue;
-        }
-        int32_t wait = static_cast<int32_t>(nextPump - SDL_GetTicks());
-        if (wait > 0) SDL_SemWaitTimeout(sync_->wake, static_cast<uint32_t>(wait));
+        if (worked || terminated_.load()) continue;
+        Sleep();
     }
     CloseSync();
+}
+
+bool SdlApplication::RunStepIfDue()
+{
+    if (!step_) return false;
+    const uint32_t now = clock_.TickCount();
+    if (!stepWoken_.exchange(false) && static_cast<int32_t>(stepDue_ - now) > 0) return false;
+    stepDue_ = step_(stepArg_, now);
+    return true;
 }
 
 int SdlApplication::InputFd()
@@ -199,32 +217,58 @@ int SdlApplication::InputFd()
     if (inputFd_ == kInputFdUnknown && window_ && window_->Handle()) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        inputFd_ = SDL_GetWindowWMInfo(window_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11
-                       ? XConnectionNumber(info.info.x11.display)
-                       : -1;
+        const bool x11 = SDL_GetWindowWMInfo(window_->Handle(), &info) && info.subsystem == SDL_SYSWM_X11;
+        display_ = x11 ? info.info.x11.display : nullptr;
+        inputFd_ = x11 ? XConnectionNumber(display_) : -1;
     }
     return inputFd_;
 }
 
-bool SdlApplication::SleepUntilInput()
+void SdlApplication::Sleep()
 {
+    int xfd = InputFd();
+    // What the last step drew goes to the X server now: the window puts its
+    // rectangles without flushing each one.
+    if (display_) XFlush(display_);
+    // A pump costs more than a look. On X the loop pumps before it sleeps
+    // only when events already read off the connection wait in Xlib (they
+    // would not wake poll()), or when SDL's own round of looking (for a
+    // controller plugged in) is due; after the sleep, when the connection
+    // has input.
+    if (!display_ || XEventsQueued(display_, QueuedAfterReading) > 0 ||
+        static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestSleepMs)
+        Pump();
+    // Measured after the pump, which may take a while, so the step is not
+    // late by it.
+    int32_t timeout = kLongestSleepMs;
+    if (step_) timeout = std::clamp<int32_t>(static_cast<int32_t>(stepDue_ - clock_.TickCount()), 0, kLongestSleepMs);
+    if (timeout == 0 || stepWoken_.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     // A controller's buttons and sticks are read only when SDL pumps.
-    const int xfd = InputFd();
-    if (xfd < 0 || sync_->wakeFd < 0 || SDL_NumJoysticks() > 0) return false;
-    // What Xlib has already read off the connection would not wake poll().
+    if (xfd >= 0 && SDL_NumJoysticks() > 0) xfd = -1;
+    if (xfd < 0) timeout = std::min(timeout, kLongestPumpMs);
+    bool input = xfd < 0;
+    bool written = false;
+    if (sync_->wakeFd >= 0) {
+        pollfd fds[2] = {{sync_->wakeFd, POLLIN, 0}, {xfd, POLLIN, 0}};
+        const int ready = poll(fds, xfd >= 0 ? 2 : 1, timeout);
+        if (ready < 0 && errno != EINTR) SDL_Delay(1);  // never spin on a broken poll()
+        written = ready > 0 && fds[0].revents != 0;
+        input = input || (ready > 0 && fds[1].revents != 0);
+    } else {
+        // No eventfd: a worker's post wakes the loop, the X connection cannot.
+        SDL_SemWaitTimeout(sync_->wake, static_cast<uint32_t>(std::min(timeout, kLongestPumpMs)));
+        input = true;
+    }
+    // The wakes are taken here; the requests themselves wait in the list,
+    // and a sound's end in stepWoken_, for the next round.
+    sync_->TakeWakes(written);
+    if (input) Pump();
+}
+
+void SdlApplication::Pump()
+{
     SDL_PumpEvents();
-    if (SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return true;
-    pollfd fds[2] = {{xfd, POLLIN, 0}, {sync_->wakeFd, POLLIN, 0}};
-    if (poll(fds, 2, kLongestPollMs) < 0 && errno != EINTR) return false;
-    uint64_t posts = 0;
-    if (read(sync_->wakeFd, &posts, sizeof posts) < 0) {
-        // Nothing written since the last read: the X connection woke us.
-    }
-    // The posts that came with the writes are taken here; the requests
-    // themselves wait in the list for the next round.
-    while (SDL_SemTryWait(sync_->wake) == 0) {
-    }
-    return true;
+    lastPump_ = SDL_GetTicks();
 }
 
 void SdlApplication::Terminate()
@@ -247,8 +291,8 @@ void SdlApplication::Dispatch(const SDL_Event& event)
         window_->HandleEvent(event);
     }
     // A key may have started a switch, a press waits for the next frame and
-    // a repaint for the next redraw: the step thread must not sleep on.
-    WakeStep();
+    // a repaint for the next redraw: the step runs now, not when due.
+    stepWoken_.store(true);
 }
 
 bool SdlApplication::RunOneRequest()
@@ -307,24 +351,21 @@ void SdlApplication::WaitForTickAfter(uint32_t tick)
     for (int round = 0; round < 2 && clock_.TickCount() == tick; ++round) SDL_Delay(1);
 }
 
-uint32_t SdlApplication::WaitForStep(uint32_t due)
+bool SdlApplication::StartSteps(StepFunction step, void* arg)
 {
-    for (;;) {
-        uint32_t now = clock_.TickCount();
-        int32_t wait = static_cast<int32_t>(due - now);
-        if (wait <= 0 || !stepWake_) return now;
-        if (SDL_SemWaitTimeout(stepWake_, static_cast<uint32_t>(wait)) == 0) {
-            // Several wakes since the last sleep call for one step, not one each.
-            while (SDL_SemTryWait(stepWake_) == 0) {
-            }
-            return clock_.TickCount();
-        }
-    }
+    if (!step || step_) return false;
+    step_ = step;
+    stepArg_ = arg;
+    // The first step runs as soon as the loop does.
+    stepDue_ = clock_.TickCount();
+    return true;
 }
 
 void SdlApplication::WakeStep()
 {
-    if (stepWake_) SDL_SemPost(stepWake_);
+    stepWoken_.store(true);
+    // From another thread (the sound device's), the loop may be asleep.
+    if (sync_ && SDL_ThreadID() != mainThread_) sync_->Wake();
 }
 
 bool SdlApplication::ShowMessageBox(const char* caption, const char* text)
@@ -360,7 +401,7 @@ bool SdlApplication::StartThread(void (*body)(void*), void* arg)
         delete start;
         return false;
     }
-    // Never joined: the game's step thread runs until the process ends.
+    // Never joined: a worker runs until it ends by itself or the process does.
     SDL_DetachThread(thread);
     return true;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The application object on SDL2: the SDL event loop is the message loop, and
-// worker threads reach the main thread through SDL user events.
+// The application object on SDL2: the SDL event loop is the message loop, it
+// runs the animation steps when they are due, and worker threads reach the
+// main thread through it.
 #include <SDL.h>
 
 #include <atomic>
@@ -11,6 +12,8 @@
 #include "platform/sdl/SdlControllers.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlWindow.h"
+
+struct _XDisplay;  // Xlib's Display
 
 class SdlClock final : public IClock {
 public:
@@ -44,7 +47,7 @@ public:
     bool StartThread(void (*body)(void*), void* arg) override;
     bool Synchronize(void (*fn)()) override;
     void WaitForTickAfter(uint32_t tick) override;
-    uint32_t WaitForStep(uint32_t due) override;
+    bool StartSteps(StepFunction step, void* arg) override;
     void WakeStep() override;
 
 private:
@@ -54,9 +57,13 @@ private:
     bool RunOneRequest();
     // The X connection's descriptor once the window is up; -1 elsewhere.
     int InputFd();
-    // Sleeps until the X connection or a worker has something; false (and
-    // no sleep) when the loop must pump on a timer instead.
-    bool SleepUntilInput();
+    // Runs the step when it is due or was woken for; true when it ran.
+    bool RunStepIfDue();
+    // Sleeps until the next step is due, the X connection has input or
+    // something wakes the loop.
+    void Sleep();
+    // SDL reads the X connection and the controllers.
+    void Pump();
     void CloseSync();
     // The part of the display a window of the starting mode may cover.
     PixelSize DisplayArea() const;
@@ -69,11 +76,17 @@ private:
     std::atomic<bool> terminated_{false};
     SDL_threadID mainThread_ = 0;
     uint32_t repaintEvent_ = 0;  // the window asks to be presented and painted
-    // Outlives this object on purpose: the step thread is never joined and
-    // may still call Synchronize while the process is ending.
+    // Outlives this object on purpose: a worker is never joined and may
+    // still call Synchronize, or the sound device WakeStep, while the
+    // process is ending.
     SyncState* sync_ = nullptr;
-    // The step thread sleeps on it; like sync_, it outlives this object.
-    SDL_sem* stepWake_ = nullptr;
+    StepFunction step_ = nullptr;
+    void* stepArg_ = nullptr;
+    uint32_t stepDue_ = 0;
+    uint32_t lastPump_ = 0;  // SDL's tick of the last pump
+    // Set by WakeStep from any thread (the sound device's among them).
+    std::atomic<bool> stepWoken_{false};
     static constexpr int kInputFdUnknown = -2;
     int inputFd_ = kInputFdUnknown;
+    struct _XDisplay* display_ = nullptr;  // the X connection, once InputFd found one
 };

@@ -43,7 +43,7 @@ SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : parts_(new Parts(o
 SdlPlatform::~SdlPlatform()
 {
     if (!started_) return;
-    // The step thread is detached and may still be inside WaitForTickAfter or
+    // A worker thread is detached and may still be inside WaitForTickAfter or
     // Synchronize; those only need the application object and its hand-off
     // state, which therefore stay alive (Synchronize now answers false). The
     // window and the sound device go.

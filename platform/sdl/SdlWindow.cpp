@@ -4,6 +4,7 @@
 
 #include "platform/sdl/SdlBlit.h"
 #include "platform/sdl/SdlInput.h"
+#include "platform/sdl/X11Present.h"
 
 #include <SDL_syswm.h>
 
@@ -275,7 +276,7 @@ void SdlWindow::FillTarget()
 void SdlWindow::PresentRect(const SDL_Rect& rect)
 {
     if (mode_ == SdlPresentMode::WindowSurface) {
-        SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
+        if (!PresentOnX11(window_, target_, rect)) SDL_UpdateWindowSurfaceRects(window_, &rect, 1);
         return;
     }
     const uint8_t* at = static_cast<const uint8_t*>(target_->pixels) + static_cast<ptrdiff_t>(rect.y) * target_->pitch +

@@ -46,8 +46,8 @@ void StepReportedWaveOut::Finished(void* self)
 
 namespace {
 
-// Both live until the process ends in the game: the step thread is never
-// joined and may still read the clock.
+// Both live until the process ends in the game: the sound device's thread
+// may still report to the one while the process is ending.
 HeldClock* gClock = nullptr;
 StepReportedWaveOut* gWaveOut = nullptr;
 Platform gMachine;

@@ -19,7 +19,7 @@
 
 #include "platform/Platform.h"
 
-// The machine's clock, read only when told to and held in between. The step
+// The machine's clock, read only when told to and held in between. A worker
 // thread may read it too, so the held tick is atomic.
 class HeldClock final : public IClock {
 public:

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/Random.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -41,6 +42,8 @@ struct RangeCase {
     int32_t low, high;  // every draw lies in low..high
 };
 
+std::ostream& operator<<(std::ostream& os, const RangeCase& c) { return os << "Random(" << c.n << ")"; }
+
 class RandomRangeTest : public ::testing::TestWithParam<RangeCase> {};
 
 TEST_P(RandomRangeTest, DrawsStayInRangeAndReachBothEnds)
@@ -62,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(Ranges, RandomRangeTest,
                          ::testing::Values(RangeCase{0, 0, 0}, RangeCase{1, 0, 0}, RangeCase{2, 0, 1},
                                            RangeCase{100, 0, 99}, RangeCase{300, 0, 299},
                                            // As with C's %, a negative bound gives the same range.
-                                           RangeCase{-30, 0, 29}));
+                                           RangeCase{-30, 0, 29}),
+                         ByPrintedName());
 
 TEST(RandomTest, BothHalvesOfACoinTossComeUpAboutEquallyOften)
 {

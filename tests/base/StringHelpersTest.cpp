@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/StringHelpers.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -12,6 +13,11 @@ struct PatternCase {
     const char* name;
     bool matches;
 };
+
+std::ostream& operator<<(std::ostream& os, const PatternCase& c)
+{
+    return os << c.pattern << (c.matches ? " matches " : " does not match ") << c.name;
+}
 
 class Patterns : public ::testing::TestWithParam<PatternCase> {};
 
@@ -32,7 +38,8 @@ INSTANTIATE_TEST_SUITE_P(StringHelpers, Patterns,
                                            PatternCase{"Frog??", "Frog070", false},
                                            PatternCase{"Frog??", "frog07", false},
                                            PatternCase{"Sky", "Sky", true},
-                                           PatternCase{"Sky", "Sk", false}));
+                                           PatternCase{"Sky", "Sk", false}),
+                         ByPrintedName());
 
 TEST(StringHelpers, MatchPatternOrdersAtTheFirstDifference)
 {
@@ -45,6 +52,11 @@ struct DigitsCase {
     bool suppress;
     const char* text;
 };
+
+std::ostream& operator<<(std::ostream& os, const DigitsCase& c)
+{
+    return os << c.value << " in " << c.count << (c.suppress ? " digits without zeros" : " digits");
+}
 
 class Digits : public ::testing::TestWithParam<DigitsCase> {};
 
@@ -60,12 +72,18 @@ INSTANTIATE_TEST_SUITE_P(StringHelpers, Digits,
                          ::testing::Values(DigitsCase{12345, 3, false, "945"}, DigitsCase{7, 6, true, "7"},
                                            DigitsCase{0, 6, true, "0"}, DigitsCase{7, 3, false, "007"},
                                            DigitsCase{1050, 6, true, "1050"}, DigitsCase{100, 3, true, "100"},
-                                           DigitsCase{42, 12, false, "000000000042"}, DigitsCase{42, 11, true, "42"}));
+                                           DigitsCase{42, 12, false, "000000000042"}, DigitsCase{42, 11, true, "42"}),
+                         ByPrintedName());
 
 struct SuffixCase {
     const char* before;
     const char* after;
 };
+
+std::ostream& operator<<(std::ostream& os, const SuffixCase& c)
+{
+    return os << (*c.before ? c.before : "empty") << " to " << c.after;
+}
 
 class Suffix : public ::testing::TestWithParam<SuffixCase> {};
 
@@ -80,7 +98,8 @@ TEST_P(Suffix, Increment)
 INSTANTIATE_TEST_SUITE_P(StringHelpers, Suffix,
                          ::testing::Values(SuffixCase{"Sky00", "Sky01"}, SuffixCase{"Sky09", "Sky10"},
                                            SuffixCase{"Cloud", "Cloud1"}, SuffixCase{"9", "0"},
-                                           SuffixCase{"", "1"}));
+                                           SuffixCase{"", "1"}),
+                         ByPrintedName());
 
 TEST(StringHelpers, TagFileNameInsertsTheTagBeforeTheExtension)
 {

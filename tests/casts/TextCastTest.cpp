@@ -5,6 +5,7 @@
 #include "casts/TextCast.h"
 #include "graphics/Fonts.h"
 #include "tests/casts/CastFixture.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -34,6 +35,11 @@ struct ColourCase {
     uint32_t pixel8;   // the nearest entry of the test table
     uint32_t pixel24;  // 0x00RRGGBB
 };
+
+std::ostream& operator<<(std::ostream& os, const ColourCase& c)
+{
+    return os << "colour " << c.color << " as " << std::hex << c.pixel24 << std::dec;
+}
 
 class TextByColour : public CastTest, public ::testing::WithParamInterface<ColourCase> {};
 
@@ -71,7 +77,8 @@ TEST_P(TextByColour, ADigitIsDrawnCentredAtTheTopWithItsMaskWhiteElsewhere)
 INSTANTIATE_TEST_SUITE_P(Colours, TextByColour,
                          ::testing::Values(ColourCase{kTextBlack, kBlack, 0x000000},
                                            ColourCase{kTextYellow, kYellow, 0xFFFF00},
-                                           ColourCase{kTextLightGrey, kGrey, 0xF0F0F0}));
+                                           ColourCase{kTextLightGrey, kGrey, 0xF0F0F0}),
+                         ByPrintedName());
 
 TEST_F(CastTest, TextComposesOntoTheStageThroughItsMask)
 {

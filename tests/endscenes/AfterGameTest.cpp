@@ -81,6 +81,8 @@ struct PlayedCase {
     uint16_t leaveKey;  // 0: the Quit button
 };
 
+void PrintTo(const PlayedCase& c, std::ostream* os) { *os << c.name; }
+
 class PlayedGameTest : public AfterGameTest, public ::testing::WithParamInterface<PlayedCase> {};
 
 // The play itself comes with its own issue; the game's values are set here as

@@ -177,6 +177,8 @@ struct LeaveCase {
     bool pizza;     // with the pizza dancing
 };
 
+void PrintTo(const LeaveCase& c, std::ostream* os) { *os << c.name; }
+
 class CrewPageLeaveTest : public CrewPageTest, public ::testing::WithParamInterface<LeaveCase> {};
 
 TEST_P(CrewPageLeaveTest, EscapeGoesBackAndTheTuneStops)

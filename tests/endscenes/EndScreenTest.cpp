@@ -15,6 +15,7 @@
 #include "stage/Scene.h"
 #include "stage/Stage.h"
 #include "tests/endscenes/EndScenesFixture.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -41,6 +42,12 @@ struct AddressCase {
     Pieces pieces;
 };
 
+std::ostream& operator<<(std::ostream& os, const AddressCase& c)
+{
+    return os << "score " << c.score << " round " << c.round << " stamp " << c.stamp << (c.cheat ? " cheated" : "")
+              << (c.key ? " key " : "") << (c.key ? c.key : "");
+}
+
 class AddressTest : public EndScreenTest, public ::testing::WithParamInterface<AddressCase> {};
 
 TEST_P(AddressTest, CarriesTheGameValuesAndTheirChecks)
@@ -65,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Expected("12475", "987654", "441566", "3", "322401")},
         AddressCase{12475, 3, 987654, true, nullptr, "12475", Expected("12475", "987654", "-1", "3", "-1")},
         AddressCase{100, 1, 999999, true, "000102030405060708090a0b0c0d0e0f", "00100",
-                    Expected("100", "999999", "-1", "1", "-1")}));
+                    Expected("100", "999999", "-1", "1", "-1")}),
+    ByPrintedName());
 
 TEST_F(EndScreenTest, EveryClickOpensThePageAgain)
 {
@@ -149,6 +157,8 @@ struct LeaveKey {
     uint16_t key;
     const char* name;
 };
+
+void PrintTo(const LeaveKey& c, std::ostream* os) { *os << c.name; }
 
 class LeaveKeyTest : public EndScreenTest, public ::testing::WithParamInterface<LeaveKey> {};
 
@@ -284,6 +294,8 @@ struct ScreenCase {
     TPoint shift;  // half the excess over 800 x 600
 };
 
+std::ostream& operator<<(std::ostream& os, const ScreenCase& c) { return os << c.width << "x" << c.height; }
+
 class EndScreenLayoutTest : public EndScreenTest, public ::testing::WithParamInterface<ScreenCase> {
 protected:
     // Where a text sprite made with these insets over `panel` must stand.
@@ -320,6 +332,7 @@ TEST_P(EndScreenLayoutTest, PanelsMoveByHalfTheExcessAndTheirTextsStayOnThemAtEv
 
 INSTANTIATE_TEST_SUITE_P(Screens, EndScreenLayoutTest,
                          ::testing::Values(ScreenCase{1024, 768, {0, 0}}, ScreenCase{800, 600, {0, 0}},
-                                           ScreenCase{700, 500, {50, 50}}, ScreenCase{640, 480, {80, 60}}));
+                                           ScreenCase{700, 500, {50, 50}}, ScreenCase{640, 480, {80, 60}}),
+                         ByPrintedName());
 
 }  // namespace

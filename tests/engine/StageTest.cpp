@@ -45,9 +45,9 @@ TEST_F(EngineTest, FullScreenStageSitsCentredInTheWindowOrShrinksToTheScreen)
     }
 }
 
-TEST_F(EngineTest, AnAnimationThreadThatCannotStartIsFatal)
+TEST_F(EngineTest, AnimationStepsThatCannotStartAreFatal)
 {
-    platform.app.failThreadStart = true;
+    platform.app.failStepsStart = true;
     EXPECT_FATAL(MakeStage(), "Unable to start the animation thread");
 }
 
@@ -200,10 +200,9 @@ TEST_F(EngineTest, LateStepsAreLogged)
               std::string::npos);
 }
 
-// Steps the thread asked for: only a step the main thread held up for a
-// whole frame interval since the asking is late, however long the thread
-// slept before it.
-TEST_F(EngineTest, AStepIsLateByTheTimeSinceTheThreadAskedForIt)
+// Steps the loop woke for: only a step the main thread held up for a whole
+// frame interval since the wake is late, however long the loop slept before.
+TEST_F(EngineTest, AStepIsLateByTheTimeSinceTheLoopWokeForIt)
 {
     MakeStage();
     TScene* scene = MakeScene("Test", 30);
@@ -228,8 +227,8 @@ TEST_F(EngineTest, AStepIsLateByTheTimeSinceTheThreadAskedForIt)
     StepAskedTime = 0;
 }
 
-// What each step tells the thread about the next: the step thread sleeps
-// until then, so a frame, a switch or a redraw it names late never runs on
+// What each step tells the loop about the next: the loop sleeps until
+// then, so a frame, a switch or a redraw it names late never runs on
 // time.
 TEST_F(EngineTest, EachStepNamesTheTickTheNextOneHasWorkAt)
 {
@@ -256,6 +255,27 @@ TEST_F(EngineTest, EachStepNamesTheTickTheNextOneHasWorkAt)
     Step();
     Step();
     EXPECT_EQ(NextStepDueTime, start + 7 * 33);
+}
+
+// The pacer the stage starts: the message loop calls it on the main thread,
+// and each call returns the tick the step it ran named as next due, a tick
+// on at the soonest, so a backlog of frames is worked off tick by tick.
+TEST_F(EngineTest, TheLoopRunsEachStepAtTheTickTheLastOneNamed)
+{
+    MakeStage();
+    ASSERT_EQ(platform.app.stepsStarted, 1);
+    ASSERT_NE(platform.app.stepFunction, nullptr);
+    auto loopStep = [this] { return platform.app.stepFunction(platform.app.stepArg, platform.clock.now); };
+    const uint32_t start = platform.clock.now;
+    EXPECT_EQ(loopStep(), start + kIdleStepIntervalMs);
+    EXPECT_EQ(StepAskedTime, static_cast<int32_t>(start));
+
+    stage->SetNextScene(MakeScene("Test", 30), nullptr);
+    EXPECT_EQ(loopStep(), start + 33);  // the scene's first frame
+    Advance(33 + 5 * 33);               // six frames due: three run
+    EXPECT_EQ(loopStep(), platform.clock.now + 1);
+    EXPECT_EQ(StepAskedTime, static_cast<int32_t>(platform.clock.now));
+    StepAskedTime = 0;
 }
 
 int gPrepared = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tests/game/PlayFixture.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ struct EndCase {
     int vx;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.label; }
+
 class SliderEndTest : public FlightTest, public ::testing::WithParamInterface<EndCase> {};
 
 TEST_P(SliderEndTest, GivesTheSpeedOfThatEnd)
@@ -137,6 +140,8 @@ struct MomentCase {
     const char* label;
     bool (*reached)(const TGraphicSprite* frog);  // the moment, once the throw was made
 };
+
+void PrintTo(const MomentCase& c, std::ostream* os) { *os << c.label; }
 
 bool Hopping(const TGraphicSprite*) { return false; }
 bool Swinging(const TGraphicSprite* frog) { return frog->Position.Y < 450 && !frog->Moving; }
@@ -199,6 +204,8 @@ struct EdgeCase {
     Fate fate;
     int splash;                   // the splash sequence, for a frog in the water
 };
+
+void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.label; }
 
 int Left(const TRect& t) { return t.Left; }
 int Right(const TRect& t) { return t.Right; }
@@ -292,7 +299,8 @@ TEST_P(WallAndWaterTest, AFrogsFateIsJudgedOnce)
     EXPECT_EQ(CurrentFrog, 1) << "the next frog came once";
 }
 
-INSTANTIATE_TEST_SUITE_P(Speeds, WallAndWaterTest, ::testing::Values(Speed::WallAndWater, Speed::WallAndWater + 1));
+INSTANTIATE_TEST_SUITE_P(Speeds, WallAndWaterTest, ::testing::Values(Speed::WallAndWater, Speed::WallAndWater + 1),
+                         ByPrintedName());
 
 // At the wall, on a spike or beside the spikes.
 struct WallCase {
@@ -300,6 +308,8 @@ struct WallCase {
     int vx;
     bool spike;
 };
+
+void PrintTo(const WallCase& c, std::ostream* os) { *os << c.label; }
 
 class WallTest : public FlightTest, public ::testing::WithParamInterface<WallCase> {};
 

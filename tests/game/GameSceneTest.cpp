@@ -251,6 +251,8 @@ struct CloudCase {
     int interval;  // ms per pixel
 };
 
+void PrintTo(const CloudCase& c, std::ostream* os) { *os << c.name; }
+
 class CloudTest : public GameTest, public ::testing::WithParamInterface<CloudCase> {};
 
 TEST_P(CloudTest, DriftsRightAndComesRound130PixelsBeforeTheLeftEdge)
@@ -292,6 +294,8 @@ struct Screen {
     int width, height;
     int excessWidth, excessHeight;
 };
+
+void PrintTo(const Screen& s, std::ostream* os) { *os << s.width << "x" << s.height; }
 
 class LayoutTest : public GameTest, public ::testing::WithParamInterface<Screen> {};
 
@@ -422,6 +426,8 @@ struct DismissCase {
     const char* label;
     uint16_t key;  // 0: a click on the background
 };
+
+void PrintTo(const DismissCase& c, std::ostream* os) { *os << c.label; }
 
 class SignDismissTest : public PlayKeysTest, public ::testing::WithParamInterface<DismissCase> {};
 

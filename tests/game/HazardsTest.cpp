@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/game/PlayFixture.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -122,6 +123,8 @@ struct CatchCase {
     int dx;  // from where the step crosses the bird's height
     bool caught;
 };
+
+void PrintTo(const CatchCase& c, std::ostream* os) { *os << c.label; }
 
 class BirdCatchTest : public HazardsTest, public ::testing::WithParamInterface<CatchCase> {};
 
@@ -254,6 +257,11 @@ struct SplashCase {
     bool backsOff;
 };
 
+std::ostream& operator<<(std::ostream& os, const SplashCase& c)
+{
+    return os << c.d << " pixels" << (c.backsOff ? " backs off" : " strikes");
+}
+
 class SplashingPreyTest : public HazardsTest, public ::testing::WithParamInterface<SplashCase> {};
 
 TEST_P(SplashingPreyTest, AFrogStillSplashingIsNeverStruck)
@@ -292,7 +300,8 @@ TEST_P(SplashingPreyTest, AFrogStillSplashingIsNeverStruck)
 }
 
 INSTANTIATE_TEST_SUITE_P(Distances, SplashingPreyTest,
-                         ::testing::Values(SplashCase{50, true}, SplashCase{53, true}, SplashCase{54, false}));
+                         ::testing::Values(SplashCase{50, true}, SplashCase{53, true}, SplashCase{54, false}),
+                         ByPrintedName());
 
 TEST_F(HazardsTest, AFishWaitsWithinReachThenEatsTheFrogWhichGoesBehindTheOthers)
 {
@@ -395,6 +404,8 @@ struct BiteCase {
     bool targetAtLanding;  // the target's right edge moved to the landing
     int side;              // where it bites from the landing: 1 beyond it (from the right), -1 short of it
 };
+
+void PrintTo(const BiteCase& c, std::ostream* os) { *os << c.label; }
 
 class AlligatorTest : public HazardsTest, public ::testing::WithParamInterface<BiteCase> {};
 

@@ -110,6 +110,8 @@ struct RoundCase {
     int onTarget;  // more frogs scoring 25
 };
 
+void PrintTo(const RoundCase& c, std::ostream* os) { *os << c.label; }
+
 class RoundEndTest : public ScoringTest, public ::testing::WithParamInterface<RoundCase> {};
 
 TEST_P(RoundEndTest, TwoBullsEyesLeadToTheNextRoundAndFewerEndTheGame)

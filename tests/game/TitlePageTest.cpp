@@ -9,6 +9,7 @@
 #include "shell/app/Form.h"
 #include "stage/Stage.h"
 #include "tests/game/GameFixture.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -87,6 +88,8 @@ struct KeyCase {
     uint16_t key;
     TShiftState shift;
 };
+
+void PrintTo(const KeyCase& c, std::ostream* os) { *os << c.label; }
 
 class TitleKeyTest : public TitlePageTest, public ::testing::WithParamInterface<KeyCase> {};
 
@@ -216,6 +219,11 @@ struct PupilCase {
     int pupilX, pupilY;  // where its pupil looks, from its centre
 };
 
+std::ostream& operator<<(std::ostream& os, const PupilCase& c)
+{
+    return os << "pointer at " << c.dx << " " << c.dy;
+}
+
 class PupilTest : public TitlePageTest, public ::testing::WithParamInterface<PupilCase> {};
 
 TEST_P(PupilTest, ThePupilLooksTowardThePointer)
@@ -240,7 +248,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Near: the larger offset gives 5, the other its share; more than 8 in all is cut to four fifths.
         PupilCase{7, 6, 4, 3}, PupilCase{3, 2, 5, 3}, PupilCase{2, -1, 5, -2}, PupilCase{10, 3, 5, 1},
         // On the eye itself: centred.
-        PupilCase{0, 0, 0, 0}));
+        PupilCase{0, 0, 0, 0}),
+    ByPrintedName());
 
 TEST_F(TitlePageTest, BothPupilsFollowAPointerThatMoves)
 {

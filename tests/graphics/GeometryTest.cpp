@@ -2,6 +2,7 @@
 
 #include "graphics/Geometry.h"
 #include "platform/headless/Headless.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -9,6 +10,12 @@ struct RectPairCase {
     TRect a, b;
     bool overlap, nearby;
 };
+
+// The first rectangle is the same in every case.
+std::ostream& operator<<(std::ostream& os, const RectPairCase& c)
+{
+    return os << "beside " << c.b.Left << " " << c.b.Top << " " << c.b.Right << " " << c.b.Bottom;
+}
 
 class RectPairs : public ::testing::TestWithParam<RectPairCase> {};
 
@@ -26,7 +33,8 @@ INSTANTIATE_TEST_SUITE_P(Geometry, RectPairs,
                                            RectPairCase{{0, 0, 10, 10}, {5, 5, 15, 15}, true, true},
                                            RectPairCase{{0, 0, 10, 10}, {-31, 0, -21, 10}, false, false},
                                            RectPairCase{{0, 0, 10, 10}, {0, 30, 10, 40}, false, true},
-                                           RectPairCase{{0, 0, 10, 10}, {0, 31, 10, 41}, false, false}));
+                                           RectPairCase{{0, 0, 10, 10}, {0, 31, 10, 41}, false, false}),
+                         ByPrintedName());
 
 TEST(Geometry, IntersectionOfDisjointRectanglesIsEmpty)
 {
@@ -50,6 +58,8 @@ struct ClampCase {
     bool wasOutside;
 };
 
+std::ostream& operator<<(std::ostream& os, const ClampCase& c) { return os << "from " << c.in.X << " " << c.in.Y; }
+
 class Clamp : public ::testing::TestWithParam<ClampCase> {};
 
 TEST_P(Clamp, IntoRect)
@@ -61,7 +71,8 @@ TEST_P(Clamp, IntoRect)
 
 INSTANTIATE_TEST_SUITE_P(Geometry, Clamp,
                          ::testing::Values(ClampCase{{15, -3}, {9, 0}, true}, ClampCase{{5, 5}, {5, 5}, false},
-                                           ClampCase{{10, 10}, {9, 9}, true}, ClampCase{{-1, 4}, {0, 4}, true}));
+                                           ClampCase{{10, 10}, {9, 9}, true}, ClampCase{{-1, 4}, {0, 4}, true}),
+                         ByPrintedName());
 
 TEST(Geometry, PointTestsAreHalfOpenAndInsideLeavesABorder)
 {

@@ -103,7 +103,7 @@ TEST(RealTime, StepsAndEventsHoldTheClockAndStepsTakeTheDevicesReport)
     ASSERT_EQ(device->Write(handle, &sample, 1), 0);
     platform.waveOut.FinishPlaying();
     EXPECT_EQ(counter.calls, 0);
-    // The sleeping step thread is woken for the step that takes the report.
+    // The sleeping loop is woken for the step that takes the report.
     EXPECT_EQ(platform.app.stepWakes, 1);
     EXPECT_TRUE(BeginStepTime());
     EXPECT_EQ(counter.calls, 1);

@@ -7,6 +7,7 @@
 #include "ResourceTestSupport.h"
 #include "platform/Stream.h"
 #include "tests/support/Fatal.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -47,6 +48,12 @@ struct RowRuleCase {
     uint8_t afterOr;
 };
 
+std::ostream& operator<<(std::ostream& os, const RowRuleCase& c)
+{
+    return os << (c.inverted ? "inverted " : "standard ") << std::hex << int(c.target) << " with " << int(c.source)
+              << std::dec;
+}
+
 class RowRules : public ResourceTest, public ::testing::WithParamInterface<RowRuleCase> {};
 
 TEST_P(RowRules, AndAndOrFollowTheTable)
@@ -73,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Inverted table: white (0) keeps the target under AND, black (255)
         // keeps it under OR; any other source byte replaces it.
         RowRuleCase{true, 0x57, 0x00, 0x57, 0x00}, RowRuleCase{true, 0x57, 0xFF, 0xFF, 0x57},
-        RowRuleCase{true, 0x57, 0x33, 0x33, 0x33}));
+        RowRuleCase{true, 0x57, 0x33, 0x33, 0x33}),
+    ByPrintedName());
 
 TEST_F(DibBitmapTest, MaskedCompositionKeepsBackgroundWhereTheMaskIsWhite)
 {

@@ -9,6 +9,7 @@
 #include "resources/PackedResources.h"
 #include "resources/SaveCasts.h"
 #include "tests/support/Fatal.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -291,6 +292,8 @@ struct HeaderDamage {
     int bytes;
 };
 
+std::ostream& operator<<(std::ostream& os, const HeaderDamage& c) { return os << c.what; }
+
 class UnreadableHeader : public BitmapEntryTest, public ::testing::WithParamInterface<HeaderDamage> {};
 
 TEST_P(UnreadableHeader, IsAReadError)
@@ -308,7 +311,8 @@ INSTANTIATE_TEST_SUITE_P(
                       HeaderDamage{"top-down rows", 22, 0xFFFFFFFC, 4}, HeaderDamage{"run-length coded", 30, 1, 4},
                       HeaderDamage{"row wider than the row buffer", 18, 8193, 4},
                       HeaderDamage{"pixels far behind the headers", 10, 54 + 8139 + 1, 4},
-                      HeaderDamage{"pixel offset wraps", 10, 0xFFFFFFFF, 4}));
+                      HeaderDamage{"pixel offset wraps", 10, 0xFFFFFFFF, 4}),
+    ByPrintedName());
 
 TEST_F(BitmapEntryTest, AHeightNoBitmapCanHoldFailsTheBitmapCreation)
 {
@@ -337,6 +341,8 @@ struct CropCase {
     TRect crop;
 };
 
+std::ostream& operator<<(std::ostream& os, const CropCase& c) { return os << c.what; }
+
 class CropOutsideThePicture : public BitmapEntryTest, public ::testing::WithParamInterface<CropCase> {};
 
 TEST_P(CropOutsideThePicture, IsAReadError)
@@ -350,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, CropOutsideThePicture,
                          ::testing::Values(CropCase{"too wide", {0, 0, 11, 4}}, CropCase{"too tall", {0, 0, 10, 5}},
                                            CropCase{"negative left", {-1, 0, 5, 4}},
                                            CropCase{"empty", {3, 0, 3, 4}}, CropCase{"inverted", {5, 3, 2, 1}},
-                                           CropCase{"width overflows", {1419869671, 0, -1444426615, 4}}));
+                                           CropCase{"width overflows", {1419869671, 0, -1444426615, 4}}),
+                         ByPrintedName());
 
 TEST_F(BitmapEntryTest, CorruptDeflateDataIsAReadError)
 {

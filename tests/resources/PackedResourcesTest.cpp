@@ -7,6 +7,7 @@
 #include "ResourceTestSupport.h"
 #include "resources/PackedResources.h"
 #include "tests/support/Fatal.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -125,6 +126,8 @@ struct DamageCase {
     uint32_t value;   // the new u32, or the new length when cutting
 };
 
+std::ostream& operator<<(std::ostream& os, const DamageCase& c) { return os << c.what; }
+
 class DamagedDirectory : public ResourceTest, public ::testing::WithParamInterface<DamageCase> {};
 
 TEST_P(DamagedDirectory, EndsInTheLoadError)
@@ -149,7 +152,8 @@ INSTANTIATE_TEST_SUITE_P(
                       DamageCase{"count wraps 32 bits", 16, 0xFFFFFFFF},
                       DamageCase{"offset past the end", 24 + 40 + 32, 0x7FFFFFF0},
                       DamageCase{"packed size past the end", 24 + 24, 0xFFFFFFF0},
-                      DamageCase{"offset plus size wraps", 24 + 32, 0xFFFFFFFF}));
+                      DamageCase{"offset plus size wraps", 24 + 32, 0xFFFFFFFF}),
+    ByPrintedName());
 
 TEST_F(PackedResourcesTest, UnpackedSizeIsOnlyReportedNotTrusted)
 {

@@ -6,6 +6,7 @@
 
 #include "ResourceTestSupport.h"
 #include "resources/PackedResources.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST_P(ReadPieces, AnyPieceSizeCrossesWindowsIntact)
     EXPECT_EQ(got, data);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ReadPieces, ::testing::Values(1, 7, 4095, 4096, 4097, 10000));
+INSTANTIATE_TEST_SUITE_P(Sizes, ReadPieces, ::testing::Values(1, 7, 4095, 4096, 4097, 10000), ByPrintedName());
 
 TEST_F(PackedStreamTest, AReadPastTheEndReturnsWhatWasLeftThenNothing)
 {
@@ -104,6 +105,11 @@ struct SeekCase {
     int32_t expected;
 };
 
+std::ostream& operator<<(std::ostream& os, const SeekCase& c)
+{
+    return os << c.offset << " from " << (c.origin == 0 ? "start" : c.origin == 1 ? "here" : "end");
+}
+
 class Seeking : public PackedStreamTest, public ::testing::WithParamInterface<SeekCase> {};
 
 TEST_P(Seeking, ReportsClampedPositionsWithoutMovingTheData)
@@ -121,7 +127,8 @@ TEST_P(Seeking, ReportsClampedPositionsWithoutMovingTheData)
 INSTANTIATE_TEST_SUITE_P(Cases, Seeking,
                          ::testing::Values(SeekCase{0, 2, 452}, SeekCase{-5, 0, 0}, SeekCase{552, 0, 452},
                                            SeekCase{5, 1, 15}, SeekCase{-20, 1, 0}, SeekCase{-2, 2, 450},
-                                           SeekCase{INT32_MAX, 1, 452}));
+                                           SeekCase{INT32_MAX, 1, 452}),
+                         ByPrintedName());
 
 TEST_F(PackedStreamTest, SizeComesFromSeekingAndWritesStoreNothing)
 {

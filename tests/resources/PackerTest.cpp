@@ -12,6 +12,7 @@
 
 #include "PackerFormats.h"
 #include "PackerInputs.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ struct BadLine {
     const char* message;
 };
 
+std::ostream& operator<<(std::ostream& os, const BadLine& c) { return os << c.message; }
+
 class BadLayoutLine : public ::testing::TestWithParam<BadLine> {};
 
 TEST_P(BadLayoutLine, StopsWithItsFileLineAndReason)
@@ -80,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadLine{"\"Gauge\" 30 310", "expected x y visible mask"},
                       BadLine{"\"A sprite name of 25 chars\" 1 2 1 1", "longer than 24"},
                       BadLine{"\"Gauge\" 30 310 1 1 Gauge", "must be in double quotes"},
-                      BadLine{"\"Gauge\" 9999999999 310 1 1", "out of range"}));
+                      BadLine{"\"Gauge\" 9999999999 310 1 1", "out of range"}),
+    ByPrintedName());
 
 TEST(PackerInputs, PictureListNamesAndPrefixes)
 {

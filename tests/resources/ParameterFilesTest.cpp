@@ -9,6 +9,7 @@
 #include "resources/SaveCasts.h"
 #include "resources/SaveParms.h"
 #include "tests/support/Fatal.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -109,6 +110,8 @@ struct HeaderCase {
     HeaderEdit edit;
 };
 
+std::ostream& operator<<(std::ostream& os, const HeaderCase& c) { return os << c.format.name << " " << c.edit.what; }
+
 void PutU32At(std::vector<uint8_t>& file, size_t at, uint32_t v) { std::memcpy(&file[at], &v, 4); }
 
 const HeaderEdit kEdits[] = {
@@ -159,7 +162,7 @@ std::vector<HeaderCase> AllHeaderCases()
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(BothFiles, ParameterFileHeader, ::testing::ValuesIn(AllHeaderCases()));
+INSTANTIATE_TEST_SUITE_P(BothFiles, ParameterFileHeader, ::testing::ValuesIn(AllHeaderCases()), ByPrintedName());
 
 TEST_F(ParameterFilesTest, MissingFilesDoNotLoad)
 {

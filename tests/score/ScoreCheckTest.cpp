@@ -2,6 +2,7 @@
 // own implementation must reproduce. The answers were computed by a separate
 // SipHash-2-4 written from its paper, which also gives the paper's vector below.
 #include "score/ScoreCheck.h"
+#include "tests/support/CaseNames.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,12 @@ struct KnownAnswer {
     int32_t check;
 };
 
+std::ostream& operator<<(std::ostream& os, const KnownAnswer& c)
+{
+    const char* key = c.key == kPaperKey ? "paper key" : c.key == kDevelopmentKey ? "development key" : "key in capitals";
+    return os << key << " value " << c.value << " stamp " << c.stamp;
+}
+
 class KnownAnswerTest : public ::testing::TestWithParam<KnownAnswer> {};
 
 TEST_P(KnownAnswerTest, MatchesTheIndependentImplementation)
@@ -61,12 +68,18 @@ INSTANTIATE_TEST_SUITE_P(
                       KnownAnswer{kDevelopmentKey, 0, 1, 457176}, KnownAnswer{kDevelopmentKey, 1, 1, 401287},
                       KnownAnswer{kDevelopmentKey, 12475, 987654, 377404},
                       KnownAnswer{kDevelopmentKey, 3, 987654, 825294},
-                      KnownAnswer{"6C696C79666C696E672D6465762D6B31", 100, 999999, 790264}));
+                      KnownAnswer{"6C696C79666C696E672D6465762D6B31", 100, 999999, 790264}),
+    ByPrintedName());
 
 struct BadKey {
     const char* text;
     const char* problem;
 };
+
+std::ostream& operator<<(std::ostream& os, const BadKey& c)
+{
+    return os << (!c.text ? "no key" : !*c.text ? "empty key" : c.problem);
+}
 
 class BadKeyTest : public ::testing::TestWithParam<BadKey> {};
 
@@ -92,7 +105,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadKey{"000102030405060708090a0b0c0d0e0f0", "the key has 33 characters; it needs 32 hexadecimal digits"},
                       BadKey{"0x0102030405060708090a0b0c0d0e0f", "character 2 of the key is not a hexadecimal digit"},
                       BadKey{"000102030405060708090a0b0c0d0e0 ", "character 32 of the key is not a hexadecimal digit"},
-                      BadKey{"secretsecretsecretsecretsecret!!", "character 1 of the key is not a hexadecimal digit"}));
+                      BadKey{"secretsecretsecretsecretsecret!!", "character 1 of the key is not a hexadecimal digit"}),
+    ByPrintedName());
 
 TEST(ScoreCheckTest, AProblemTextIsOptionalAndCutToItsBuffer)
 {

@@ -88,6 +88,8 @@ struct PriorityCase {
     bool secondPlays;
 };
 
+void PrintTo(const PriorityCase& c, std::ostream* os) { *os << c.what; }
+
 class PriorityRule : public SoundMgrTest, public ::testing::WithParamInterface<PriorityCase> {};
 
 TEST_P(PriorityRule, DecidesWhetherARequestCutsOffTheSoundPlaying)
@@ -269,7 +271,7 @@ TEST_F(SoundMgrTest, WithoutADeviceASoundEndsByTheClock)
               "MyWaveOutClose 0x1\n");
 }
 
-// The step thread sleeps until PollSound has work: the end of a sound
+// The loop sleeps until PollSound has work: the end of a sound
 // played without a device is due by the clock, a device's report at once.
 TEST_F(SoundMgrTest, PollingIsDueAtASilentSoundsEndOrOnceTheDeviceReports)
 {

@@ -28,6 +28,8 @@ struct GoodWave {
     WaveLayout layout;
 };
 
+void PrintTo(const GoodWave& c, std::ostream* os) { *os << c.what; }
+
 class WaveLoads : public ::testing::TestWithParam<GoodWave> {};
 
 TEST_P(WaveLoads, FormatAndSamplesComeFromTheirChunks)
@@ -96,6 +98,8 @@ struct BrokenWave {
     std::vector<uint8_t> bytes;
 };
 
+void PrintTo(const BrokenWave& c, std::ostream* os) { *os << c.what; }
+
 // Offsets in a plain wave: "fmt " length at 16, "data" length at 40, samples from 44.
 std::vector<BrokenWave> BrokenWaves()
 {
@@ -133,6 +137,8 @@ struct Source {
     const char* what;
     bool packed;
 };
+
+void PrintTo(const Source& c, std::ostream* os) { *os << c.what; }
 
 class SoundResource : public ::testing::TestWithParam<Source> {
 protected:

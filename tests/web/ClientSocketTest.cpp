@@ -20,16 +20,23 @@ std::vector<int> gUnhandled;
 bool gClearErrors = false;
 
 void Note(const char* name) { gEvents.push_back(name); }
-void Lookup(void*, TClientSocket&) { Note("lookup"); }
-void Connecting(void*, TClientSocket&) { Note("connecting"); }
-void Connect(void*, TClientSocket&) { Note("connect"); }
-void Write(void*, TClientSocket&) { Note("write"); }
-void Error(void*, TClientSocket&, int& code)
-{
-    gEvents.push_back("error " + std::to_string(code));
-    if (gClearErrors) code = 0;
-}
 void Unhandled(int code) { gUnhandled.push_back(code); }
+
+// Notes the events; errors only when told to, as a handler that has no
+// error event would leave them.
+struct NotedEvents : IClientSocketEvents {
+    void OnLookup(TClientSocket&) override { Note("lookup"); }
+    void OnConnecting(TClientSocket&) override { Note("connecting"); }
+    void OnConnect(TClientSocket&) override { Note("connect"); }
+    void OnWrite(TClientSocket&) override { Note("write"); }
+    void OnError(TClientSocket&, int& code) override
+    {
+        if (!noteErrors) return;
+        gEvents.push_back("error " + std::to_string(code));
+        if (gClearErrors) code = 0;
+    }
+    bool noteErrors = false;
+};
 
 class ClientSocketTest : public ::testing::Test {
 protected:
@@ -40,10 +47,7 @@ protected:
         gClearErrors = false;
         previous_ = SetSocketErrorProc(&Unhandled);
         socket.SetHost("127.0.0.1");
-        socket.OnLookup = &Lookup;
-        socket.OnConnecting = &Connecting;
-        socket.OnConnect = &Connect;
-        socket.OnWrite = &Write;
+        socket.Events = &events;
     }
     void TearDown() override { SetSocketErrorProc(previous_); }
 
@@ -59,6 +63,7 @@ protected:
     }
 
     HeadlessPlatform platform;
+    NotedEvents events;
     TClientSocket socket;
 
 private:
@@ -88,13 +93,13 @@ TEST_F(ClientSocketTest, UnhandledErrorsReachTheErrorProcedure)
         gEvents.clear();
         gUnhandled.clear();
         gClearErrors = clear;
-        socket.OnError = &Error;
+        events.noteErrors = true;
         socket.Open();
         ASSERT_TRUE(PollUntil([](TClientSocket& s) { return !s.Active(); }));
         EXPECT_EQ(gEvents.back(), "error " + std::to_string(ECONNREFUSED));
         EXPECT_EQ(gUnhandled, clear ? std::vector<int>{} : std::vector<int>{ECONNREFUSED});
     }
-    socket.OnError = nullptr;
+    events.noteErrors = false;
     gUnhandled.clear();
     socket.Open();
     ASSERT_TRUE(PollUntil([](TClientSocket& s) { return !s.Active(); }));
@@ -106,7 +111,7 @@ TEST_F(ClientSocketTest, TimeLimitCountsOnThePlatformClock)
     TestServer server(TestServer::Mode::Silent);
     socket.Port = static_cast<uint16_t>(server.Port());
     socket.TimeoutMs = 500;
-    socket.OnError = &Error;
+    events.noteErrors = true;
     socket.Open();
     ASSERT_TRUE(PollUntil([](TClientSocket& s) { return s.Connected(); }));
     platform.clock.Advance(499);

@@ -54,7 +54,10 @@ INSTANTIATE_TEST_SUITE_P(
         ExecCase{"b\\s-x %u", {"b", "-x", "URL"}},
         ExecCase{"b \"unterminated %u", {}},
         ExecCase{"", {}},
-        ExecCase{"   ", {}}));
+        ExecCase{"   ", {}}),
+    // Every character its own, so that lines differing only in spacing
+    // keep names of their own.
+    [](const ::testing::TestParamInfo<ExecCase>& line) { return IdentifierLabel(line.param.exec); });
 
 TEST(ExecLine, RejectsMoreArgumentsThanFit)
 {

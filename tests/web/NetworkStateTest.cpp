@@ -8,6 +8,7 @@
 
 #include "tests/support/Fatal.h"
 #include "web/WebTrack.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"v6_prefix_only", true,
                   "fd000000000000000000000000000000 40 00000000000000000000000000000000 00 "
                   "00000000000000000000000000000000 00000100 00000001 00000000 00000001     eth0\n",
-                  false}));
+                  false}),
+    ByPrintedName());
 
 TEST(RouteTable, MissingFileHasNoRoute) { EXPECT_FALSE(RouteTableHasDefault("/nonexistent/route", false)); }
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "tests/web/LaunchFixture.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -78,7 +79,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FallbackCase{"fakebrowser --new-window %U --x", "--new-window", "--x"},
                       FallbackCase{"fakebrowser --private", "--private", ""},
                       FallbackCase{"\"@\" %f", "", ""},
-                      FallbackCase{"fakebrowser --name=\"%c\" %d %m 100%% %u", "--name=Fake Browser;100%", ""}));
+                      FallbackCase{"fakebrowser --name=\"%c\" %d %m 100%% %u", "--name=Fake Browser;100%", ""}),
+    ByPrintedName());
 
 TEST_F(LaunchTest, FallbackSkipsEntriesThatCannotStart)
 {

@@ -14,6 +14,7 @@
 #include "base/Random.h"
 #include "tests/support/Fatal.h"
 #include "tests/web/TestServer.h"
+#include "tests/support/CaseNames.h"
 
 namespace {
 
@@ -130,7 +131,8 @@ TEST_P(ReplySizeTest, RunsTheWholeExchangeAndKeepsTheReplyWithinItsBuffer)
     EXPECT_FALSE(track.Socket.Active());
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, ReplySizeTest, ::testing::Values(size_t(40), size_t(4096), size_t(5000), size_t(20000)));
+INSTANTIATE_TEST_SUITE_P(Sizes, ReplySizeTest, ::testing::Values(size_t(40), size_t(4096), size_t(5000), size_t(20000)),
+                         ByPrintedName());
 
 TEST_F(WebTrackTest, RefusedConnectionFailsWithoutReply)
 {
@@ -330,5 +332,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "GET http://www.lilyfling.example/lilyheave/lilymain.html?99999\r\n"},
         RequestCase{"h", "", 42, "GET http://h/?42\r\n"},
         RequestCase{"h", kLongPath.c_str(), 0, kLongRequest.c_str()},           // exactly 512
-        RequestCase{"hh", kLongPath.c_str(), 0, nullptr}));                      // 513
+        RequestCase{"hh", kLongPath.c_str(), 0, nullptr}),  // 513
+    ByPrintedName());
 }  // namespace

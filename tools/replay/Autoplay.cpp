@@ -44,7 +44,7 @@ constexpr int32_t kTimerAheadMs = 120000;
 constexpr int32_t kTimerOverdueMs = 1000;
 constexpr long kRssSlackKb = 8 * 1024;
 constexpr uint32_t kRssEveryMs = 1000;
-// Steps when nothing is due, as the animation thread bounds its sleep.
+// Steps when nothing is due, as the message loop bounds its sleep.
 constexpr uint32_t kLongestStepGapMs = 250;
 
 // The slider's power wanted for each outcome (speed = power x 56 / 100),
@@ -393,7 +393,7 @@ std::string Run::Play(uint64_t untilMs)
     std::string broke = Check();
     while (broke.empty() && !game_.Ended() && PlayMs() < untilMs) {
         const uint32_t now = Now();
-        // The step thread's schedule: at the tick the last step named, a
+        // The loop's schedule of steps: at the tick the last step named, a
         // tick after the last step at the soonest, and at once after input.
         uint32_t step = lastStep_ + 1;
         if (!woken_) {

@@ -9,12 +9,34 @@
 
 #include <unistd.h>
 
-#include "tests/sounds/WaveCheck.h"
+#include "tests/synth/WaveCheck.h"
 #include "tools/synth/Dsp.h"
 #include "tools/synth/Pcm8.h"
 #include "tools/synth/Recipes.h"
 #include "tools/synth/Voice.h"
 #include "tools/synth/WaveFile.h"
+
+// GoogleTest prints a wave by its name: it looks for PrintTo next to the type.
+namespace synth {
+namespace {
+
+const char* WaveName(Wave wave)
+{
+    switch (wave) {
+    case Wave::Sine: return "Sine";
+    case Wave::Square: return "Square";
+    case Wave::Saw: return "Saw";
+    case Wave::Triangle: return "Triangle";
+    }
+    return "Wave";
+}
+
+}  // namespace
+
+void PrintTo(Wave wave, std::ostream* os);
+void PrintTo(Wave wave, std::ostream* os) { *os << WaveName(wave); }
+
+}  // namespace synth
 
 namespace {
 
@@ -46,7 +68,8 @@ TEST_P(EachWave, ToneRunsAtItsFrequencyAndStaysInRange)
     EXPECT_GT(Peak(s), 0.9);
 }
 
-INSTANTIATE_TEST_SUITE_P(Synth, EachWave, ::testing::Values(Wave::Sine, Wave::Square, Wave::Saw, Wave::Triangle));
+INSTANTIATE_TEST_SUITE_P(Synth, EachWave, ::testing::Values(Wave::Sine, Wave::Square, Wave::Saw, Wave::Triangle),
+                         [](const ::testing::TestParamInfo<Wave>& wave) { return std::string(WaveName(wave.param)); });
 
 TEST(Synth, SlideGlidesExponentiallyAndHolds)
 {

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the play-field pictures against the rules that read them.
 
-Usage: check_playfield.py PNG_DIR   (PNGs from tools/art/render.sh)
+Usage: check_playfield.py PNG_DIR   (PNGs from tools/pictures/render.sh)
 
 The game reads opaque rectangles: the target's width and middle third decide
 where landings score, the spikes' and a flying frog's rectangles decide an
@@ -14,7 +14,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-import pf_png  # noqa: E402
+import png_opacity  # noqa: E402
 
 FAILS = []
 
@@ -38,7 +38,7 @@ def overlap(a, b):
 def enclosed_holes(grid):
     """Transparent pixels that the matte keeps opaque (not joined to the border)."""
     h, w = len(grid), len(grid[0])
-    seen = pf_png.border_transparent(grid)
+    seen = png_opacity.border_transparent(grid)
     return sum(1 for y in range(h) for x in range(w) if not grid[y][x] and not seen[y][x])
 
 
@@ -47,7 +47,7 @@ def main(png_dir):
 
     def load(name):
         if name not in cache:
-            cache[name] = pf_png.opaque_map(os.path.join(png_dir, name + ".png"))
+            cache[name] = png_opacity.opaque_map(os.path.join(png_dir, name + ".png"))
         return cache[name]
 
     def box(name):

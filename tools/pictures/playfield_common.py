@@ -162,13 +162,13 @@ def seal_holes(name, colour):
     better dark, gaps in water frames as water.  Needs rsvg-convert."""
     import subprocess
     import tempfile
-    import pf_png
+    import png_opacity
     svg_path = os.path.join(PICTURES, name + ".svg")
     with tempfile.TemporaryDirectory() as tmp:
         png = os.path.join(tmp, "p.png")
         subprocess.check_call(["rsvg-convert", "-o", png, svg_path])
-        w, h, grid = pf_png.opaque_map(png)
-    seen = pf_png.border_transparent(grid)
+        w, h, grid = png_opacity.opaque_map(png)
+    seen = png_opacity.border_transparent(grid)
     runs = []
     for y in range(h):
         x = 0

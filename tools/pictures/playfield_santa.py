@@ -4,7 +4,7 @@ so at home (660, 486) its boots rest just above the target's top, and after
 a fall it stands on the stage bottom.  The cane sits at the same place in
 both poses, and "SantaCaneMaskR" is that cane alone (the hit shape)."""
 
-from pf_common import *  # noqa: F401,F403
+from playfield_common import *  # noqa: F401,F403
 
 W, H = 64, 80
 CX, CY = 32, 40

@@ -5,11 +5,11 @@ import sys
 
 sys.dont_write_bytecode = True
 
-import art2_crew  # noqa: E402
-import art2_end  # noqa: E402
-import art2_title  # noqa: E402
+import pages_crew  # noqa: E402
+import pages_end  # noqa: E402
+import pages_title  # noqa: E402
 
 if __name__ == "__main__":
-    art2_end.run()
-    art2_title.run()
-    art2_crew.run()
+    pages_end.run()
+    pages_title.run()
+    pages_crew.run()

@@ -8,8 +8,8 @@ rectangle with the limb in one of its two poses. Everything that differs
 between a limb's poses lies inside that limb's window, so the window's edges
 always match the page around it.
 """
-from art2_common import *  # noqa: F401,F403 - the palette and helpers
-from art2_critters import frog_face, lily_pad, water_lily
+from pages_common import *  # noqa: F401,F403 - the palette and helpers
+from pages_critters import frog_face, lily_pad, water_lily
 
 # Sprite homes on the stage (x, y) and the canvas sizes chosen for them.
 PAGE = (400, 250, 540, 420)

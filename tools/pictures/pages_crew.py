@@ -7,9 +7,9 @@ mode 1, so the artwork sits on a transparent surround with a dark outline.
 The portraits look to the left: their highlighted look is the same picture
 mirrored by the loader, so on hover each critter turns to the right.
 """
-from art2_common import *  # noqa: F401,F403 - the palette and helpers
-from art2_critters import frog_face, lily_pad, water_lily
-from art2_end import STUDIO, STREET, WEB, PHONE
+from pages_common import *  # noqa: F401,F403 - the palette and helpers
+from pages_critters import frog_face, lily_pad, water_lily
+from pages_end import STUDIO, STREET, WEB, PHONE
 
 
 # --- About page -------------------------------------------------------------------

@@ -5,8 +5,8 @@ a carried frog hangs below it.  The loader mirrors every bird picture, so the
 pictures face right, except "BirdDieLeft", which faces left as its name says.
 """
 
-from pf_common import *  # noqa: F401,F403
-import pf_frogs
+from playfield_common import *  # noqa: F401,F403
+import playfield_frogs
 
 W, H = 80, 96
 CX, CY = 40, 48
@@ -89,7 +89,7 @@ def catching(step):
     pose, leg, tilt, frog = poses[step]
     p = [wing(pose, False)]
     if step == 1:
-        p.append(group(pf_frogs.spin(30), "translate(8,34) scale(0.8)"))
+        p.append(group(playfield_frogs.spin(30), "translate(8,34) scale(0.8)"))
     else:
         p.append(group(legs(leg), f"rotate({tilt})"))
         p.append(hanging_frog(0, frog[1]))

@@ -1,7 +1,7 @@
 """The two fish: one 52 x 36 canvas, registration point (26, 18), facing
 right (the loader mirrors them).  Swim, smile at a frog, and eat."""
 
-from pf_common import *  # noqa: F401,F403
+from playfield_common import *  # noqa: F401,F403
 
 W, H = 52, 36
 CX, CY = 26, 18

@@ -1,26 +1,26 @@
 #!/usr/bin/env python3
 """Writes the SVG sources of the play-field pictures into assets/pictures/.
 
-Run: python3 tools/art/playfield.py
+Run: python3 tools/pictures/playfield.py
 The SVGs are the committed sources; the packer renders them at build time.
 """
 
 import sys
 
-import pf_common
-import pf_scenery
+import playfield_common
+import playfield_scenery
 
 
 def main():
-    pf_scenery.all_scenery()
-    for extra in ("pf_frogs", "pf_birds", "pf_alligator", "pf_fish", "pf_santa"):
+    playfield_scenery.all_scenery()
+    for extra in ("playfield_frogs", "playfield_birds", "playfield_alligator", "playfield_fish", "playfield_santa"):
         try:
             module = __import__(extra)
         except ModuleNotFoundError:
             continue
         module.draw_all()
     seal_matte_holes()
-    print(f"wrote {len(pf_common.WRITTEN)} pictures", file=sys.stderr)
+    print(f"wrote {len(playfield_common.WRITTEN)} pictures", file=sys.stderr)
 
 
 # Pictures drawn with a matte (mask mode 1) and the colour that fills any
@@ -30,10 +30,10 @@ MATTE = ("Cloud2", "ScoreBoardr3", "Gauge", "Target", "Platform", "Frog ", "Ali 
 
 
 def seal_matte_holes():
-    for name in pf_common.WRITTEN:
+    for name in playfield_common.WRITTEN:
         if name.startswith(MATTE):
-            colour = pf_common.WATER if name.startswith(IN_WATER) else pf_common.INK
-            runs = pf_common.seal_holes(name, colour)
+            colour = playfield_common.WATER if name.startswith(IN_WATER) else playfield_common.INK
+            runs = playfield_common.seal_holes(name, colour)
             if runs:
                 print(f"{name}: sealed {runs} gap rows", file=sys.stderr)
 

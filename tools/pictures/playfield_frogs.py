@@ -12,7 +12,7 @@ faces right.  Where the game puts each kind of frame decides the layout:
 
 import math
 
-from pf_common import *  # noqa: F401,F403
+from playfield_common import *  # noqa: F401,F403
 
 W, H = 56, 80
 CX, CY = 28, 40

@@ -2,7 +2,7 @@
 and a water lily."""
 import math
 
-from art2_common import (INK, GREEN, GREEN_D, GREEN_L, PINK, PINK_L, WHITE, YELLOW,
+from pages_common import (INK, GREEN, GREEN_D, GREEN_L, PINK, PINK_L, WHITE, YELLOW,
                          circle, ellipse, path, union)
 
 

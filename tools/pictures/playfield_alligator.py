@@ -11,8 +11,8 @@ registration point, where the game puts the landing frog.
 
 import math
 
-from pf_common import *  # noqa: F401,F403
-import pf_frogs
+from playfield_common import *  # noqa: F401,F403
+import playfield_frogs
 
 W, H = 160, 160
 CX, CY = 80, 80
@@ -110,9 +110,9 @@ def head(angle, opening, hinge, frog=False, eye_open=True, length=46):
         legs = ("M-24,2 L-30,14 L-26,22", "M-20,2 L-18,16 L-12,22")
         for d in legs:
             p.append(path(d, None, INK, 6.5))
-            p.append(path(d, None, pf_frogs.FROG, 3))
-        p.append(ellipse(-24, 23, 4, 2, pf_frogs.FROG, INK, 1.6))
-        p.append(ellipse(-11, 23, 4, 2, pf_frogs.FROG, INK, 1.6))
+            p.append(path(d, None, playfield_frogs.FROG, 3))
+        p.append(ellipse(-24, 23, 4, 2, playfield_frogs.FROG, INK, 1.6))
+        p.append(ellipse(-11, 23, 4, 2, playfield_frogs.FROG, INK, 1.6))
     upper_g = teeth_u + path(upper, SKIN, INK, 2.5)
     upper_g += ellipse(-length + 4, -10, 3.5, 2.2, SKIN, INK, 1.6)
     upper_g += path(f"M{-length + 14},-8 L-4,-10", None, SKIN_LIGHT, 1.8)

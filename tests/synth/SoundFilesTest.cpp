@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tests/sounds/WaveCheck.h"
+#include "tests/synth/WaveCheck.h"
 
 namespace {
 

@@ -3,12 +3,12 @@ Quit button, frog icons, gauge, slider, target, platform, spikes, catapult and
 the points labels.
 
 Sizes that the game's rules read (opaque rectangles) are noted beside each
-picture; tools/art/check_playfield.py checks them on the rendered pictures.
+picture; tools/pictures/check_playfield.py checks them on the rendered pictures.
 """
 
 import math
 
-from pf_common import *  # noqa: F401,F403 (colours and helpers)
+from playfield_common import *  # noqa: F401,F403 (colours and helpers)
 
 
 # Sky blues taken from the game palette so that quantising keeps them; the

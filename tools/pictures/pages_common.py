@@ -13,9 +13,9 @@ Canvas rules the pictures follow:
 """
 import os
 
-from art2_fontwidth import BOLD
+from pages_fontwidth import BOLD
 
-OUT_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+OUT_DIR = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "assets", "pictures"))
 
 FONT = "Liberation Sans"
 

@@ -3,8 +3,8 @@
 The end screen stands on a black stage. Its pictures in mask mode 0 paint
 their canvas black around the artwork; the mode-1 ones leave it transparent.
 """
-from art2_common import *  # noqa: F401,F403 - the palette and helpers
-from art2_critters import frog_face, lily_pad, water_lily
+from pages_common import *  # noqa: F401,F403 - the palette and helpers
+from pages_critters import frog_face, lily_pad, water_lily
 
 STUDIO = "Zubwick Pond Games"
 WEB = "www.zubwick.example"

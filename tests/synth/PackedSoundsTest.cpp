@@ -7,7 +7,7 @@
 
 #include "resources/PackedResources.h"
 #include "sound/Sound.h"
-#include "tests/sounds/WaveCheck.h"
+#include "tests/synth/WaveCheck.h"
 #include "tests/support/Fatal.h"
 
 namespace {
