@@ -1,6 +1,7 @@
 // Entry point of the game: reads the command line, puts the SDL platform
 // under the engine and runs it.
 #include "graphics/Fonts.h"
+#include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "shell/CommandLine.h"
 #include "shell/app/Form.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv)
     PrepareStageFonts();
     SdlPlatformOptions options;
     options.fullScreen = line.fullScreen;
+    static_assert(kScaleFitValue == kScaleFit && kScaleAutoValue == kScaleAuto);
     options.scale = line.scale;
     SdlPlatform platform(options);
     if (!platform.Start()) return 1;

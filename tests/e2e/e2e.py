@@ -330,8 +330,11 @@ class Reports:
 
 def scenario_platform(args, width, height, depth, scale=None, window=False):
     """The smoke program on a screen of width x height: scale None leaves
-    the platform its automatic choice, which must then be `expected_scale`."""
-    expected_scale = scale or max(1, min(width // 800, height // 600, 4))
+    the platform its automatic whole factor, which must then be
+    `expected_scale`; a scale that does not fit the screen gives way to the
+    largest that does."""
+    fits = max(1, min(width // 800, height // 600, 4))
+    expected_scale = min(scale, fits) if scale else fits
     # The engine sees the screen divided by the scale, no larger than the
     # 800 x 600 stage; the platform centres that client on the screen, and in
     # the window mode the window is the enlarged client, centred too.
@@ -619,7 +622,11 @@ class Game:
 
     def start(self):
         self.session.start_xvfb(self.width, self.height, 24)
-        self.process = self.session.start([self.args.program] + self.options, "game")
+        # The pictures are checked pixel for pixel, so the stage must show in
+        # whole blocks: scenarios that do not choose a scale take the whole
+        # number that fits (fit and its seams have a module of their own).
+        scale = [] if any(o.startswith("--scale") for o in self.options) else ["--scale", "auto"]
+        self.process = self.session.start([self.args.program] + scale + self.options, "game")
 
     def window_rect(self):
         """The screen rectangle the game's window covers in the window mode."""
