@@ -5,7 +5,7 @@ packages=(
   build-essential cmake pkg-config clang libclang-rt-14-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev
   librsvg2-dev librsvg2-bin libgtest-dev googletest libsodium-dev
-  xvfb xauth xfonts-base xdotool x11-utils libx11-dev sox espeak-ng imagemagick python3
+  xvfb xauth xfonts-base xdotool x11-utils openbox libx11-dev sox espeak-ng imagemagick python3
   desktop-file-utils appstream groff-base
   libcpp-httplib-dev libsqlite3-dev libpq-dev postgresql chromium tesseract-ocr
 )

@@ -138,7 +138,11 @@ void SdlWindow::ApplyMode()
         // Back from full screen, the window takes the place and size it had.
         if (windowPlace_.w > 0) {
             SDL_SetWindowSize(window_, std::max(windowPlace_.w, width_), std::max(windowPlace_.h, height_));
-            SDL_SetWindowPosition(window_, windowPlace_.x, windowPlace_.y);
+            // The frame is placed where asked, and the window inside it:
+            // the frame's borders as they were are taken off the place.
+            SDL_SetWindowPosition(window_, windowPlace_.x - windowBorders_.x, windowPlace_.y - windowBorders_.y);
+            // A maximised window is the window manager's to place.
+            if (windowMaximised_) SDL_MaximizeWindow(window_);
             return;
         }
         PixelSize size = WindowedSize();
@@ -167,6 +171,10 @@ void SdlWindow::ToggleFullScreen()
     if (!fullScreen_ && shown_) {
         SDL_GetWindowPosition(window_, &windowPlace_.x, &windowPlace_.y);
         SDL_GetWindowSize(window_, &windowPlace_.w, &windowPlace_.h);
+        windowMaximised_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+        windowBorders_ = SDL_Point{left, top};
     }
     fullScreen_ = !fullScreen_;
     ApplyMode();

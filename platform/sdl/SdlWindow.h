@@ -81,6 +81,8 @@ private:
     PixelSize designed_;
     int scale_ = kScaleFit;
     SDL_Rect windowPlace_{0, 0, 0, 0};  // the window's place when it last went full screen
+    bool windowMaximised_ = false;      // and whether it was maximised then
+    SDL_Point windowBorders_{0, 0};     // and its frame's left and top borders
     AxisSpans xSpans_, ySpans_;         // the area weights of the current fit
     bool fullScreen_ = true;
     TColor color_ = 0;

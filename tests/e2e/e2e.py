@@ -25,6 +25,7 @@ import intro
 import patterns
 import play
 import santa
+import scaling
 import scorecheck
 import title
 
@@ -603,10 +604,12 @@ class Game:
     """One run of the real game on its own screen: starts it, and watches its
     debug log, its window, its fatal-error box and its audio file."""
 
-    def __init__(self, args, width=1024, height=768, options=(), scale=1, window=False):
+    def __init__(self, args, width=1024, height=768, options=(), scale=1, window=False, whole=True):
         """options: the game's command line; scale and window: what it must
-        make of them on this screen."""
+        make of them on this screen; whole: ask for the whole factor when the
+        options name no scale."""
         self.args = args
+        self.whole = whole
         self.width, self.height = width, height
         self.options = list(options)
         self.scale, self.window_mode = scale, window
@@ -625,7 +628,8 @@ class Game:
         # The pictures are checked pixel for pixel, so the stage must show in
         # whole blocks: scenarios that do not choose a scale take the whole
         # number that fits (fit and its seams have a module of their own).
-        scale = [] if any(o.startswith("--scale") for o in self.options) else ["--scale", "auto"]
+        named = any(o.startswith("--scale") for o in self.options)
+        scale = ["--scale", "auto"] if self.whole and not named else []
         self.process = self.session.start([self.args.program] + scale + self.options, "game")
 
     def window_rect(self):
@@ -1527,6 +1531,7 @@ SCENARIOS = {
     "game-window": scenario_game_window,
     "command-line": scenario_command_line,
 }
+SCENARIOS.update(scaling.scenarios(sys.modules[__name__]))
 for _moment in ESCAPE_MOMENTS:
     SCENARIOS["intro-escape-" + _moment] = lambda a, m=_moment: scenario_intro_escape(a, m)
 
