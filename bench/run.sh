@@ -118,9 +118,11 @@ fit_play_cpu=$(cpu_share "$seconds" play_on)
 kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null || true
 rm -rf "$work"
 
-# copy_cost <area> <scale>: microseconds per copy, 10 s of copies at 67 a second.
+# copy_cost <area> <scale>: microseconds per copy, wall and CPU, over 10 s of
+# copies at 67 a second.
 copy_cost() {
-    "$build/bench/idle/lily_copy_bench" surface "$1" 10 "$2" | sed -E 's/.* per copy +([0-9.]+) us.*/\1/'
+    "$build/bench/idle/lily_copy_bench" surface "$1" 10 "$2" |
+        sed -E 's/.* per copy +([0-9.]+) us \(CPU +([0-9.]+) us\).*/\1 us (CPU \2 us)/'
 }
 echo "copies at scale 1 and at fit on 1920x1080, 10 s each ..." >&2
 step_copy_1=$(copy_cost small 1)
@@ -141,10 +143,10 @@ row "CPU of one core, in play ($seconds s)" "$(percent "$play_cpu")" "< 5 %"
 row "CPU of one core, end screen ($seconds s)" "$(percent "$end_cpu")" "< 1 %"
 row "CPU of one core, in play, 1920x1080 at fit" "$(percent "$fit_play_cpu")" \
     "< $(percent "$(awk -v p="$play_cpu" 'BEGIN { print p * 1.5 }')")"
-row "copy of a play step (100 x 100), scale 1" "$step_copy_1 us" ""
-row "copy of a play step, 1920x1080 at fit" "$step_copy_fit us" ""
-row "copy of a full redraw, scale 1" "$redraw_copy_1 us" ""
-row "copy of a full redraw, 1920x1080 at fit" "$redraw_copy_fit us" ""
+row "copy of a play step (100 x 100), scale 1" "$step_copy_1" ""
+row "copy of a play step, 1920x1080 at fit" "$step_copy_fit" ""
+row "copy of a full redraw, scale 1" "$redraw_copy_1" ""
+row "copy of a full redraw, 1920x1080 at fit" "$redraw_copy_fit" ""
 row "peak RSS" "$peak_rss MB" "< 40 MB"
 row "Game scene step, median" "$step_median us" ""
 row "Game scene step, 99.9th percentile" "$step_p999 us" ""

@@ -11,9 +11,9 @@
 //   scale  each stage pixel shown as scale x scale screen pixels (default 1;
 //          the screen must hold the enlarged stage)
 //   fit    the stage as large as the screen holds, area-weighted
-// Prints one line: the copies made, the mean wall time of one copy, and this
-// process's CPU seconds per wall second. (bench/idle/copy_bench.sh adds the
-// X server's share.)
+// Prints one line: the copies made, the mean wall time of one copy and the
+// CPU time it took, and this process's CPU seconds per wall second.
+// (bench/idle/copy_bench.sh adds the X server's share.)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,9 +36,18 @@ int gArea = 0;  // side of the copied square; 0 = none, -1 = the whole stage
 uint32_t gSeconds = 0, gStart = 0, gNextFrame = 0;
 int gOriginX = 0, gOriginY = 0;
 long gCopies = 0;
-double gCopySeconds = 0;
+double gCopySeconds = 0, gCopyCpuSeconds = 0;
 std::vector<uint8_t> gStage(kStageW* kStageH);
 PaletteColor gPalette[256];
+
+// The calling thread's CPU time: what a copy costs this process, apart from
+// the time it waits for the X server on a busy machine.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 void Step()
 {
@@ -57,7 +66,9 @@ void Step()
         y = static_cast<int>(gCopies * 5 % (kStageH - h));
     }
     auto before = std::chrono::steady_clock::now();
+    const double cpuBefore = ThreadCpuSeconds();
     gWindow->CopyToWindow(gOriginX + x, gOriginY + y, w, h, stage, x, y, gPalette);
+    gCopyCpuSeconds += ThreadCpuSeconds() - cpuBefore;
     gCopySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     ++gCopies;
 }
@@ -118,8 +129,9 @@ int main(int argc, char** argv)
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     double cpu = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
 
-    std::printf("%-8s %-6s scale %-3s  copies %6ld  per copy %8.1f us  process CPU %.3f s/s\n", argv[1], argv[2],
-                fit ? "fit" : std::to_string(options.scale).c_str(), gCopies,
-                gCopies ? gCopySeconds * 1e6 / gCopies : 0.0, cpu / wall);
+    std::printf("%-8s %-6s scale %-3s  copies %6ld  per copy %8.1f us (CPU %7.1f us)  process CPU %.3f s/s\n",
+                argv[1], argv[2], fit ? "fit" : std::to_string(options.scale).c_str(), gCopies,
+                gCopies ? gCopySeconds * 1e6 / gCopies : 0.0, gCopies ? gCopyCpuSeconds * 1e6 / gCopies : 0.0,
+                cpu / wall);
     return 0;
 }

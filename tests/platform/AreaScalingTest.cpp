@@ -5,6 +5,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "platform/sdl/Scaling.h"
@@ -180,6 +181,51 @@ TEST(AreaScaling, CopiesOfUpdateAreasPieceTogetherTheWholePicture)
     EXPECT_EQ(whole.At(at.left - 1, 300), 0u);
     EXPECT_EQ(whole.At(at.left + at.shown.width, 300), 0u);
     EXPECT_NE(whole.At(at.left, 300) | whole.At(at.left + at.shown.width - 1, 300), 0u);
+}
+
+// Every target format shows the same colours, as far as it can hold them,
+// from either kind of source.
+TEST(AreaScaling, EveryTargetFormatAndSourceKindGivesTheSameColours)
+{
+    constexpr PixelSize client{9, 7}, shown{16, 12};  // 1.78 x and 1.71 x
+    std::vector<uint8_t> indexed(client.width * client.height), bgr(client.width * client.height * 3);
+    PaletteColor palette[256] = {};
+    for (int i = 0; i < client.width * client.height; ++i) {
+        palette[i] = PaletteColor{uint8_t(i * 37), uint8_t(255 - i * 11), uint8_t(i * 91)};
+        indexed[i] = uint8_t(i);
+        bgr[i * 3] = palette[i].b, bgr[i * 3 + 1] = palette[i].g, bgr[i * 3 + 2] = palette[i].r;
+    }
+    const PixelBlock sources[] = {{indexed.data(), client.width, client.width, client.height, 8},
+                                  {bgr.data(), client.width * 3, client.width, client.height, 24}};
+    AxisSpans xs = MakeAxisSpans(client.width, shown.width), ys = MakeAxisSpans(client.height, shown.height);
+    Target reference(shown);
+    BlitAreaWeighted(reference.surface, 0, 0, xs, ys, 0, 0, client.width, client.height, shown.width, shown.height,
+                     sources[0], 0, 0, palette);
+    for (uint32_t format : {SDL_PIXELFORMAT_RGB888, SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_ABGR8888,
+                            SDL_PIXELFORMAT_BGR24, SDL_PIXELFORMAT_RGB565})
+        for (const PixelBlock& source : sources) {
+            SCOPED_TRACE(testing::Message() << SDL_GetPixelFormatName(format) << ", " << source.bitsPerPixel << "-bit");
+            SDL_Surface* target = SDL_CreateRGBSurfaceWithFormat(0, shown.width, shown.height, 0, format);
+            ASSERT_NE(target, nullptr) << SDL_GetError();
+            BlitAreaWeighted(target, 0, 0, xs, ys, 0, 0, client.width, client.height, shown.width, shown.height, source,
+                             0, 0, palette);
+            const int slack = SDL_BYTESPERPIXEL(format) == 2 ? 8 : 0;
+            for (int y = 0; y < shown.height; ++y)
+                for (int x = 0; x < shown.width; ++x) {
+                    const uint8_t* at = static_cast<const uint8_t*>(target->pixels) + y * target->pitch +
+                                        x * target->format->BytesPerPixel;
+                    uint32_t value = 0;
+                    std::memcpy(&value, at, target->format->BytesPerPixel);
+                    uint8_t r, g, b, a;
+                    SDL_GetRGBA(value, target->format, &r, &g, &b, &a);
+                    const uint32_t want = reference.At(x, y);
+                    EXPECT_NEAR(r, int(want >> 16), slack) << x << ", " << y;
+                    EXPECT_NEAR(g, int((want >> 8) & 0xFF), slack) << x << ", " << y;
+                    EXPECT_NEAR(b, int(want & 0xFF), slack) << x << ", " << y;
+                    EXPECT_EQ(a, 255) << "opaque";
+                }
+            SDL_FreeSurface(target);
+        }
 }
 
 // A screen pixel maps to the stage pixel that covers its centre: the one of
