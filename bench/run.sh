@@ -2,10 +2,13 @@
 # Every figure the game is held to, in one table:
 #   - time from exec to the first frame on the window (bench/startup/startup.sh);
 #   - the game's CPU share of one core on the title page, in play and on the
-#     end screen, 60 s each, in one run of the real game under a private Xvfb
-#     with SDL's dummy audio driver, driven by xdotool, and its peak RSS;
+#     end screen, 60 s each, in one run of the real game at scale 1 under a
+#     private Xvfb with SDL's dummy audio driver, driven by xdotool, and its
+#     peak RSS; then in play again in a second run on 1920 x 1080 at fit;
 #   - the voluntary context switches per second of the game's threads (SDL's
 #     audio thread aside) in each of those three minutes;
+#   - the copy of a play step and of a full redraw at scale 1 and at fit on
+#     1920 x 1080 (bench/idle/lily_copy_bench);
 #   - the cost of a Game scene step (bench/play/bench_play_step);
 #   - how late the scene frames of that run ran after their due ticks: the
 #     run records itself (LILYFLING_RECORD) and lily_replay --lateness reads
@@ -17,9 +20,11 @@ here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:-.}" && pwd)
 seconds=${SECONDS_EACH:-60}
 game=$build/lilyfling
-for program in lilyfling bench/startup/lily_first_frame bench/play/bench_play_step tools/replay/lily_replay; do
+for program in lilyfling bench/startup/lily_first_frame bench/play/bench_play_step tools/replay/lily_replay \
+    bench/idle/lily_copy_bench; do
     [ -x "$build/$program" ] || {
-        echo "no $build/$program: build the lilyfling, lily_first_frame, bench_play_step and lily_replay targets" >&2
+        echo "no $build/$program: build the lilyfling, lily_first_frame, bench_play_step, lily_replay and" \
+            "lily_copy_bench targets" >&2
         exit 1
     }
 done
@@ -40,7 +45,7 @@ source "$here/idle/xvfb.sh"
 start_xvfb 1024x768x24
 source "$here/idle/game.sh"
 recording="$work/game.rec.gz"
-start_game "$game" LILYFLING_RECORD="$recording"
+GAME_ARGS="--scale 1" start_game "$game" LILYFLING_RECORD="$recording"
 
 # cpu_share <seconds> [action]: CPU seconds per wall second over the time,
 # and the voluntary context switches per second, running the action (a shell
@@ -61,11 +66,12 @@ cpu_share() {
         "$(awk -v n=$(($(voluntary_switches "$game_pid") - switches)) -v w="$wall" 'BEGIN { printf "%.1f", n / w }')"
 }
 # The stage is centred on the screen; the end screen's play button is at
-# (409, 453) on it.
+# (409, 453) on it, at (play_x, play_y) on the screen.
 games=1
+play_x=$((112 + 409)) play_y=$((84 + 453))
 play_on() {
     if [ "$(started Exit)" -ge "$games" ]; then
-        xdotool mousemove $((112 + 409)) $((84 + 453)) click 1
+        xdotool mousemove "$play_x" "$play_y" click 1
         games=$((games + 1))
         wait_for_scene Game "$games"
     fi
@@ -99,9 +105,40 @@ read -r frames median p99 p999 worst < <(echo "$lateness" |
     sed -E 's/.* over ([0-9]+) frames: median ([-0-9]+) ms, 99th ([-0-9]+) ms, 99.9th ([-0-9]+) ms, max ([-0-9]+) ms/\1 \2 \3 \4 \5/')
 rm -rf "$work"
 
+# Play again on 1920 x 1080 at fit: the stage at 1440 x 1080 from x 240, the
+# button at the centre of its stage pixel's area.
+echo "play at fit on 1920x1080, $seconds s ..." >&2
+kill "$XVFB_PID" && wait "$XVFB_PID" 2>/dev/null || true
+start_xvfb 1920x1080x24
+work=$(mktemp -d)
+GAME_ARGS="--scale fit" start_game "$game"
+games=1
+play_x=$((240 + (2 * 409 + 1) * 1440 / 1600)) play_y=$(((2 * 453 + 1) * 1080 / 1200))
+wait_for_scene Intro 1
+xdotool key Return
+wait_for_scene Game 1
+sleep 1
+xdotool key space
+read -r fit_play_cpu fit_play_switches < <(cpu_share "$seconds" play_on)
+kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null || true
+rm -rf "$work"
+
+# copy_cost <area> <scale>: microseconds per copy, wall and CPU, over 10 s of
+# copies at 67 a second.
+copy_cost() {
+    "$build/bench/idle/lily_copy_bench" surface "$1" 10 "$2" |
+        sed -E 's/.* per copy +([0-9.]+) us \(CPU +([0-9.]+) us\).*/\1 us (CPU \2 us)/'
+}
+echo "copies at scale 1 and at fit on 1920x1080, 10 s each ..." >&2
+step_copy_1=$(copy_cost small 1)
+step_copy_fit=$(copy_cost small fit)
+redraw_copy_1=$(copy_cost stage 1)
+redraw_copy_fit=$(copy_cost stage fit)
+
 percent() { awk -v v="$1" 'BEGIN { printf "%.2f %%", v * 100 }'; }
 echo
-echo "Lilyfling benchmark, $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), Xvfb 1024x768x24"
+echo "Lilyfling benchmark, $(nproc) cores of $(grep -m1 'model name' /proc/cpuinfo | sed 's/.*: //'), Xvfb 1024x768x24" \
+    "(1920x1080x24 for the rows at fit), load average $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '| %-44s | %-22s | %-10s |\n' "Figure" "Measured" "Target"
 printf '|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..46})" "$(printf -- '-%.0s' {1..24})" "$(printf -- '-%.0s' {1..12})"
 row() { printf '| %-44s | %-22s | %-10s |\n' "$1" "$2" "$3"; }
@@ -112,6 +149,12 @@ row "CPU of one core, end screen ($seconds s)" "$(percent "$end_cpu")" "< 1 %"
 row "context switches a second, title page" "$title_switches" "<= 90"
 row "context switches a second, in play" "$play_switches" ""
 row "context switches a second, end screen" "$end_switches" ""
+row "CPU of one core, in play, 1920x1080 at fit" "$(percent "$fit_play_cpu")" \
+    "< $(percent "$(awk -v p="$play_cpu" 'BEGIN { print p * 1.5 }')")"
+row "copy of a play step (100 x 100), scale 1" "$step_copy_1" ""
+row "copy of a play step, 1920x1080 at fit" "$step_copy_fit" ""
+row "copy of a full redraw, scale 1" "$redraw_copy_1" ""
+row "copy of a full redraw, 1920x1080 at fit" "$redraw_copy_fit" ""
 row "peak RSS" "$peak_rss MB" "< 40 MB"
 row "Game scene step, median" "$step_median us" ""
 row "Game scene step, 99.9th percentile" "$step_p999 us" ""

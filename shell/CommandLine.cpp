@@ -6,23 +6,25 @@
 namespace {
 
 // The values --scale takes, as its messages say them.
-const std::string kScaleValues = "a whole number from 1 to " + std::to_string(kMaxScale) + ", or auto";
+const std::string kScaleValues = "fit, auto, or a whole number from 1 to " + std::to_string(kMaxScale);
 
 constexpr const char* kUsage =
-    "Usage: lilyfling [--fullscreen | --window] [--scale N | --scale auto] [--scores] [--help] [--version]";
+    "Usage: lilyfling [--fullscreen | --window] [--scale fit | --scale auto | --scale N] [--scores] [--help] [--version]";
 
-// The scale's value: "auto" (0) or a whole number from 1 to kMaxScale.
-// Returns -1 for anything else.
-int ParseScale(const char* text)
+// The scale's value: "fit" (kScaleFitValue), "auto" (kScaleAutoValue) or a
+// whole number from 1 to kMaxScale. Returns false for anything else.
+bool ParseScale(const char* text, int* scale)
 {
-    if (std::strcmp(text, "auto") == 0) return 0;
-    if (!*text) return -1;
+    if (std::strcmp(text, "fit") == 0) return *scale = kScaleFitValue, true;
+    if (std::strcmp(text, "auto") == 0) return *scale = kScaleAutoValue, true;
+    if (!*text) return false;
     for (const char* at = text; *at; ++at)
-        if (*at < '0' || *at > '9') return -1;
+        if (*at < '0' || *at > '9') return false;
     // Leading zeros say nothing; what is left must be one digit in range.
     while (*text == '0' && text[1]) ++text;
-    if (text[1] || *text < '1' || *text > '0' + kMaxScale) return -1;
-    return *text - '0';
+    if (text[1] || *text < '1' || *text > '0' + kMaxScale) return false;
+    *scale = *text - '0';
+    return true;
 }
 
 CommandLine Fault(std::string message)
@@ -58,8 +60,8 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
                 if (i + 1 >= argc) return Fault("option '--scale' needs a value: " + kScaleValues);
                 value = argv[++i];
             }
-            int scale = ParseScale(value);
-            if (scale < 0)
+            int scale = 0;
+            if (!ParseScale(value, &scale))
                 return Fault(std::string("invalid value '") + value +
                              "' for option '--scale': give " + kScaleValues);
             line.scale = scale;
@@ -101,9 +103,12 @@ const char* HelpText()
                                     "Fling frogs from a catapult onto a floating target.\n"
                                     "\n"
                                     "  --fullscreen    cover the screen, the stage in its middle (the default)\n"
-                                    "  --window        play in a window of the stage's size times the scale\n"
-                                    "  --scale N       show every stage pixel as N x N screen pixels, N from 1 to 4\n"
-                                    "  --scale auto    the largest factor at which the stage fits the screen (the default)\n"
+                                    "  --window        play in a window that can be resized and maximised\n"
+                                    "  --scale fit     show the stage as large as the screen or window allows, its\n"
+                                    "                  shape kept, sharp at any factor (the default)\n"
+                                    "  --scale auto    the largest whole factor at which the stage fits the screen\n"
+                                    "  --scale N       show every stage pixel as N x N screen pixels, N from 1 to 4;\n"
+                                    "                  a factor too large for the screen becomes the largest that fits\n"
                                     "  --scores        open the high-score table in the web browser and exit\n"
                                     "  -h, --help      show this help and exit\n"
                                     "      --version   show the version and exit\n"

@@ -3,19 +3,23 @@
 // the high-score table instead of a game.
 #include <string>
 
+// The largest --scale; the automatic choice of the platform stops there too.
+constexpr int kMaxScale = 4;
+// --scale fit and --scale auto; the platform's options take the same values.
+constexpr int kScaleFitValue = 0;
+constexpr int kScaleAutoValue = -1;
+
 struct CommandLine {
     enum class Action { Play, Help, Version, Scores, Error };
     Action action = Action::Play;
     bool fullScreen = true;
-    // Whole-number enlargement of the stage, 1 to kMaxScale; 0 = the largest
-    // that fits the screen.
-    int scale = 0;
+    // Enlargement of the stage: kScaleFitValue, kScaleAutoValue (the largest
+    // whole number that fits the screen) or a whole number, 1 to kMaxScale.
+    int scale = kScaleFitValue;
     // For Action::Error: one line that names the option at fault.
     std::string error;
 };
 
-// The largest --scale; the automatic choice of the platform stops there too.
-constexpr int kMaxScale = 4;
 
 // Reads argv[1..argc-1]. The first fault found is the one reported; --help
 // and --version answer only when nothing is at fault.

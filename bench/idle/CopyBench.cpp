@@ -4,20 +4,22 @@
 // step copies one area of an 8-bit stage through the palette 67 times a
 // second (a 15 ms frame).
 //
-// usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds> [scale]
+// usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds> [scale|fit]
 //   none   no copies: the cost of the loop alone
 //   small  a 100 x 100 area that moves across the stage, as in a play step
 //   stage  the whole 800 x 600 stage, as in a full redraw
 //   scale  each stage pixel shown as scale x scale screen pixels (default 1;
 //          the screen must hold the enlarged stage)
-// Prints one line: the copies made, the mean wall time of one copy, and this
-// process's CPU seconds per wall second. (bench/idle/copy_bench.sh adds the
-// X server's share.)
+//   fit    the stage as large as the screen holds, area-weighted
+// Prints one line: the copies made, the mean wall time of one copy and the
+// CPU time it took, and this process's CPU seconds per wall second.
+// (bench/idle/copy_bench.sh adds the X server's share.)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/Scaling.h"
@@ -34,9 +36,18 @@ int gArea = 0;  // side of the copied square; 0 = none, -1 = the whole stage
 uint32_t gSeconds = 0, gStart = 0, gNextFrame = 0;
 int gOriginX = 0, gOriginY = 0;
 long gCopies = 0;
-double gCopySeconds = 0;
+double gCopySeconds = 0, gCopyCpuSeconds = 0;
 std::vector<uint8_t> gStage(kStageW* kStageH);
 PaletteColor gPalette[256];
+
+// The calling thread's CPU time: what a copy costs this process, apart from
+// the time it waits for the X server on a busy machine.
+double ThreadCpuSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) * 1e-9;
+}
 
 void Step()
 {
@@ -55,7 +66,9 @@ void Step()
         y = static_cast<int>(gCopies * 5 % (kStageH - h));
     }
     auto before = std::chrono::steady_clock::now();
+    const double cpuBefore = ThreadCpuSeconds();
     gWindow->CopyToWindow(gOriginX + x, gOriginY + y, w, h, stage, x, y, gPalette);
+    gCopyCpuSeconds += ThreadCpuSeconds() - cpuBefore;
     gCopySeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - before).count();
     ++gCopies;
 }
@@ -75,7 +88,7 @@ void Worker(void*)
 int main(int argc, char** argv)
 {
     if (argc != 4 && argc != 5) {
-        std::fprintf(stderr, "usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds> [scale]\n");
+        std::fprintf(stderr, "usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds> [scale|fit]\n");
         return 2;
     }
     SdlPlatformOptions options;
@@ -83,9 +96,10 @@ int main(int argc, char** argv)
                                                             : SdlPresentMode::WindowSurface;
     gArea = std::strcmp(argv[2], "small") == 0 ? 100 : std::strcmp(argv[2], "stage") == 0 ? -1 : 0;
     gSeconds = static_cast<uint32_t>(std::atoi(argv[3]));
-    options.scale = argc == 5 ? std::atoi(argv[4]) : 1;
-    if (options.scale < 1 || options.scale > kMaxAutoScale) {
-        std::fprintf(stderr, "lily_copy_bench: scale must be 1 to %d\n", kMaxAutoScale);
+    const bool fit = argc == 5 && std::strcmp(argv[4], "fit") == 0;
+    options.scale = fit ? kScaleFit : argc == 5 ? std::atoi(argv[4]) : 1;
+    if (!fit && (options.scale < 1 || options.scale > kMaxAutoScale)) {
+        std::fprintf(stderr, "lily_copy_bench: scale must be 1 to %d, or fit\n", kMaxAutoScale);
         return 2;
     }
 
@@ -115,8 +129,9 @@ int main(int argc, char** argv)
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     double cpu = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;
 
-    std::printf("%-8s %-6s scale %d  copies %6ld  per copy %8.1f us  process CPU %.3f s/s\n", argv[1], argv[2],
-                options.scale, gCopies,
-                gCopies ? gCopySeconds * 1e6 / gCopies : 0.0, cpu / wall);
+    std::printf("%-8s %-6s scale %-3s  copies %6ld  per copy %8.1f us (CPU %7.1f us)  process CPU %.3f s/s\n",
+                argv[1], argv[2], fit ? "fit" : std::to_string(options.scale).c_str(), gCopies,
+                gCopies ? gCopySeconds * 1e6 / gCopies : 0.0, gCopies ? gCopyCpuSeconds * 1e6 / gCopies : 0.0,
+                cpu / wall);
     return 0;
 }

@@ -4,7 +4,8 @@
 # and the whole 800 x 600 stage, 67 copies a second. Prints the program's
 # figures and the X server's CPU share for each run. Then the copies of a
 # play step (the moving area) and of a full redraw (the stage) with the stage
-# enlarged 1, 2 and 3 times, on a screen that holds it at every scale.
+# enlarged 1, 2 and 3 times, on a screen that holds it at every scale; and the
+# same at scale 1 and at fit on 1920 x 1080.
 # usage: bench/idle/copy_bench.sh [path to lily_copy_bench] [seconds per run]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -35,6 +36,15 @@ kill "$XVFB_PID" && wait "$XVFB_PID" 2>/dev/null || true
 start_xvfb 3840x2160x24
 echo "copies of a play step (small) and a full redraw (stage) enlarged, $seconds s per run, 3840x2160x24 Xvfb:"
 for scale in 1 2 3; do
+    for area in small stage; do
+        run surface "$area" "$scale"
+    done
+done
+
+kill "$XVFB_PID" && wait "$XVFB_PID" 2>/dev/null || true
+start_xvfb 1920x1080x24
+echo "copies of a play step (small) and a full redraw (stage) at scale 1 and at fit (1440 x 1080, area-weighted), $seconds s per run, 1920x1080x24 Xvfb:"
+for scale in 1 fit; do
     for area in small stage; do
         run surface "$area" "$scale"
     done

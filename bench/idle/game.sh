@@ -1,14 +1,16 @@
 # Shared by the benchmark scripts that drive the real game under their own
 # Xvfb (source xvfb.sh first). start_game <program> [VAR=value...] starts it
 # with SDL's dummy audio driver, the start-up request kept on this machine,
-# its debug log in $log and the variables given, in $work (made unless set);
+# its debug log in $log, the variables given and the options in $GAME_ARGS,
+# in $work (made unless set);
 # it sets game_pid. The others follow the game through its debug log.
 start_game() {
     local program=$1
     shift
     work=${work:-$(mktemp -d)}
     log="$work/debug.log"
-    env SDL_AUDIODRIVER=dummy LILYFLING_TRACK_HOST=127.0.0.1 LILYFLING_LOG="$log" "$@" "$program" \
+    # shellcheck disable=SC2086  # GAME_ARGS: the game's options, split at spaces
+    env SDL_AUDIODRIVER=dummy LILYFLING_TRACK_HOST=127.0.0.1 LILYFLING_LOG="$log" "$@" "$program" ${GAME_ARGS:-} \
         >"$work/game.out" 2>&1 &
     game_pid=$!
     CHILDREN+=("$game_pid")

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 // The message loop, the animation steps, and how a worker's Synchronize
 // reaches the loop.
@@ -170,7 +171,9 @@ IWindow* SdlApplication::CreateMainWindow(const char* caption, int clientWidth, 
     // The object exists even when SDL could not make the window, so the
     // start-up can go on to its display check; it then copies nothing.
     if (!window_) {
-        int scale = options_.scale > 0 ? options_.scale : AutoScale(DisplayArea(), PixelSize{clientWidth, clientHeight});
+        std::string note;
+        int scale = ResolveScale(options_.scale, DisplayArea(), PixelSize{clientWidth, clientHeight}, &note);
+        if (!note.empty()) std::fprintf(stderr, "lilyfling: %s\n", note.c_str());
         window_ = std::make_unique<SdlWindow>(caption, clientWidth, clientHeight, color, options_.present,
                                               options_.fullScreen, scale, repaintEvent_);
     }

@@ -1,6 +1,6 @@
 #pragma once
 // The game's platform on SDL2: one window, full screen or not, that shows the
-// client area enlarged by a whole factor; the SDL event loop as the message
+// client area enlarged; the SDL event loop as the message
 // loop, with game controllers read as keys; SDL's millisecond clock and an
 // SDL audio device as the wave-out device. SDL itself stays out of this header.
 #include <memory>
@@ -18,9 +18,11 @@ struct SdlPlatformOptions {
     // Borderless over the whole display, or a decorated window of the client
     // size times the scale. Alt+Enter switches between the two at any time.
     bool fullScreen = true;
-    // Each client pixel shows as scale x scale screen pixels; 0 picks the
-    // largest factor (up to kMaxAutoScale) at which the client fits the
-    // display, or for the window mode the display's usable area.
+    // How the client is enlarged (platform/sdl/Scaling.h): 0 (kScaleFit) as
+    // large as the window holds with its shape kept; -1 (kScaleAuto) the
+    // largest whole factor (up to kMaxAutoScale) at which it fits the display,
+    // or for the window mode the display's usable area; a whole number, which
+    // gives way to the largest that fits when it does not.
     int scale = 0;
 };
 

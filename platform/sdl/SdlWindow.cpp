@@ -65,15 +65,18 @@ SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, TCo
       width_(clientWidth),
       height_(clientHeight),
       designed_{clientWidth, clientHeight},
-      scale_(std::max(1, scale)),
+      scale_(scale >= 1 ? scale : kScaleFit),
       fullScreen_(fullScreen),
       color_(color)
 {
     // The window starts hidden: it is shown by the message loop once the
-    // whole start-up has run, already at its final place and size.
-    window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               std::max(1, clientWidth * scale_), std::max(1, clientHeight * scale_),
-                               SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_BORDERLESS : 0));
+    // whole start-up has run, already at its final place and size. A window
+    // opens at the largest whole multiple of the client that its display's
+    // free area holds; the window manager may then make it any size.
+    PixelSize size = WindowedSize();
+    window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
+                               SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE));
+    if (window_ && !fullScreen_) SDL_SetWindowMinimumSize(window_, std::max(1, width_), std::max(1, height_));
     if (window_ && mode_ == SdlPresentMode::StreamingTexture) {
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
         if (!renderer_) {
@@ -131,14 +134,49 @@ void SdlWindow::ApplyMode()
         fullScreenState_ = false;
         SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowBordered(window_, SDL_TRUE);
-        SDL_SetWindowSize(window_, std::max(1, width_ * scale_), std::max(1, height_ * scale_));
+        SDL_SetWindowResizable(window_, SDL_TRUE);
+        SDL_SetWindowMinimumSize(window_, std::max(1, width_), std::max(1, height_));
+        // Back from full screen, the window takes the place and size it had.
+        if (windowPlace_.w > 0) {
+            SDL_SetWindowSize(window_, std::max(windowPlace_.w, width_), std::max(windowPlace_.h, height_));
+            // The frame is placed where asked, and the window inside it:
+            // the frame's borders as they were are taken off the place.
+            SDL_SetWindowPosition(window_, windowPlace_.x - windowBorders_.x, windowPlace_.y - windowBorders_.y);
+            // A maximised window is the window manager's to place.
+            if (windowMaximised_) SDL_MaximizeWindow(window_);
+            return;
+        }
+        PixelSize size = WindowedSize();
+        SDL_SetWindowSize(window_, size.width, size.height);
         SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED_DISPLAY(display), SDL_WINDOWPOS_CENTERED_DISPLAY(display));
     }
+}
+
+PixelSize SdlWindow::WindowedSize() const
+{
+    int scale = scale_;
+    if (scale == kScaleFit) {
+        int display = window_ ? std::max(0, SDL_GetWindowDisplayIndex(window_)) : 0;
+        SDL_Rect free{};
+        scale = SDL_GetDisplayUsableBounds(display, &free) == 0
+                    ? AutoScale(PixelSize{free.w, free.h}, PixelSize{width_, height_})
+                    : 1;
+    }
+    return PixelSize{std::max(1, width_ * scale), std::max(1, height_ * scale)};
 }
 
 void SdlWindow::ToggleFullScreen()
 {
     if (!window_) return;
+    // The window's place and size, to go back to.
+    if (!fullScreen_ && shown_) {
+        SDL_GetWindowPosition(window_, &windowPlace_.x, &windowPlace_.y);
+        SDL_GetWindowSize(window_, &windowPlace_.w, &windowPlace_.h);
+        windowMaximised_ = (SDL_GetWindowFlags(window_) & SDL_WINDOW_MAXIMIZED) != 0;
+        int top = 0, left = 0;
+        if (SDL_GetWindowBordersSize(window_, &top, &left, nullptr, nullptr) != 0) top = left = 0;
+        windowBorders_ = SDL_Point{left, top};
+    }
     fullScreen_ = !fullScreen_;
     ApplyMode();
     targetStale_ = true;
@@ -191,7 +229,11 @@ ClientPlacement SdlWindow::Placement() const
         window = PixelSize{target_->w, target_->h};
     else if (window_)
         SDL_GetWindowSize(window_, &window.width, &window.height);
-    return PlaceClient(window, PixelSize{width_, height_}, scale_);
+    PixelSize client{width_, height_};
+    // A whole factor the window has become too small for gives way to the
+    // largest that fits.
+    int scale = scale_ == kScaleFit ? kScaleFit : std::min(scale_, AutoScale(window, client));
+    return PlaceClient(window, client, scale);
 }
 
 bool SdlWindow::CopyToWindow(int dstX, int dstY, int width, int height, const PixelBlock& source, int srcX,
@@ -215,12 +257,24 @@ bool SdlWindow::CopyToWindow(int dstX, int dstY, int width, int height, const Pi
     if (source.bitsPerPixel == 8)
         for (int i = 0; i < 256; ++i) lut[i] = MapColor(format, palette[i].r, palette[i].g, palette[i].b);
 
-    const int s = at.scale;
-    SDL_Rect screen{at.left + int(dx) * s, at.top + int(dy) * s, int(w) * s, int(h) * s};
     if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return false;
-    BlitScaled(target_, screen.x, screen.y, int(w), int(h), source, int(sx), int(sy), lut, s);
+    SDL_Rect screen;
+    if (const int s = at.WholeScale()) {
+        screen = SDL_Rect{at.left + int(dx) * s, at.top + int(dy) * s, int(w) * s, int(h) * s};
+        BlitScaled(target_, screen.x, screen.y, int(w), int(h), source, int(sx), int(sy), lut, s);
+    } else {
+        // Each screen pixel the area touches, from the client pixels under
+        // it: the seams at its edges read the neighbours outside it.
+        if (xSpans_.client != at.client.width || xSpans_.shown != at.shown.width)
+            xSpans_ = MakeAxisSpans(at.client.width, at.shown.width);
+        if (ySpans_.client != at.client.height || ySpans_.shown != at.shown.height)
+            ySpans_ = MakeAxisSpans(at.client.height, at.shown.height);
+        screen = BlitAreaWeighted(target_, at.left, at.top, xSpans_, ySpans_, int(dx), int(dy), int(dx + w), int(dy + h),
+                                  target_->w - at.left, target_->h - at.top, source, int(sx - dx), int(sy - dy),
+                                  palette);
+    }
     if (SDL_MUSTLOCK(target_)) SDL_UnlockSurface(target_);
-    PresentRect(screen);
+    if (screen.w > 0 && screen.h > 0) PresentRect(screen);
     return true;
 }
 

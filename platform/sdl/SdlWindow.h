@@ -1,10 +1,11 @@
 #pragma once
 // The main window on SDL2. The program sees a client area of its own pixels;
-// the window shows each of them as a scale x scale block, centred on the
-// display in full screen and filling a decorated window otherwise. Copies are
-// enlarged straight into the window's pixels (or, for comparison, into a
-// streaming texture) and only the copied rectangle is presented; pointer
-// positions are mapped back to client pixels.
+// the window shows it enlarged (each pixel a whole-number block, or at fit
+// area-weighted to the largest size the window holds), centred on the display
+// in full screen and in a decorated window that the window manager may
+// resize otherwise. Copies are enlarged straight into the window's pixels (or,
+// for comparison, into a streaming texture) and only the screen pixels they
+// touch are presented; pointer positions are mapped back to client pixels.
 #include <SDL.h>
 
 #include "platform/Platform.h"
@@ -14,7 +15,8 @@
 
 class SdlWindow final : public IWindow {
 public:
-    // `repaintEvent` is the SDL event type the loop hands back to HandleRepaint.
+    // `repaintEvent` is the SDL event type the loop hands back to HandleRepaint;
+    // `scale` is kScaleFit or a whole factor.
     SdlWindow(const char* caption, int clientWidth, int clientHeight, TColor color, SdlPresentMode mode,
               bool fullScreen, int scale, uint32_t repaintEvent);
     ~SdlWindow() override;
@@ -38,6 +40,7 @@ public:
     SDL_Window* Handle() const { return window_; }
     bool Shown() const { return shown_; }
     IWindowEvents* Events() const { return events_; }
+    // kScaleFit or the whole factor asked for.
     int Scale() const { return scale_; }
     bool FullScreen() const { return fullScreen_; }
     // The client size the window was made with.
@@ -63,6 +66,9 @@ private:
     void ApplyMode();
     // Where the client lies in the window as it is now.
     ClientPlacement Placement() const;
+    // The size of a window not placed before: the client at the whole scale,
+    // or at fit the largest whole multiple the display's free area holds.
+    PixelSize WindowedSize() const;
     void HandleWindowEvent(const SDL_WindowEvent& event);
     void HandleKey(const SDL_KeyboardEvent& key);
     void HandleButton(const SDL_MouseButtonEvent& button);
@@ -73,7 +79,11 @@ private:
     IWindowEvents* events_ = nullptr;
     int width_ = 0, height_ = 0;  // client size as the program set it
     PixelSize designed_;
-    int scale_ = 1;
+    int scale_ = kScaleFit;
+    SDL_Rect windowPlace_{0, 0, 0, 0};  // the window's place when it last went full screen
+    bool windowMaximised_ = false;      // and whether it was maximised then
+    SDL_Point windowBorders_{0, 0};     // and its frame's left and top borders
+    AxisSpans xSpans_, ySpans_;         // the area weights of the current fit
     bool fullScreen_ = true;
     TColor color_ = 0;
     bool shown_ = false;

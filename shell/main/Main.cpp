@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics/Fonts.h"
+#include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "scenes/Scenes.h"
 #include "shell/CommandLine.h"
@@ -46,6 +47,7 @@ int main(int argc, char** argv)
     PrepareStageFonts();
     SdlPlatformOptions options;
     options.fullScreen = line.fullScreen;
+    static_assert(kScaleFitValue == kScaleFit && kScaleAutoValue == kScaleAuto);
     options.scale = line.scale;
     SdlPlatform platform(options);
     if (!platform.Start()) return 1;

@@ -6,7 +6,8 @@
 // first argument; the test harness reads that file. Further arguments:
 //   message-box  show a message box once ready, then end
 //   window       the window mode instead of full screen
-//   scale=N      the platform's scale (default: the automatic choice)
+//   scale=N      the platform's scale (default: the automatic whole factor,
+//                so every client pixel is a block the patterns can be read in)
 //   controller   once ready, plug in a virtual game controller, press its
 //                buttons one by one and pull it out again
 #include <SDL.h>
@@ -18,6 +19,7 @@
 #include <iterator>
 #include <vector>
 
+#include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "tests/support/VirtualPad.h"
 
@@ -276,6 +278,7 @@ public:
 int main(int argc, char** argv)
 {
     SdlPlatformOptions options;
+    options.scale = kScaleAuto;
     bool usage = argc < 2;
     for (int i = 2; i < argc; ++i) {
         if (std::strcmp(argv[i], "message-box") == 0)

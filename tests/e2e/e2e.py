@@ -25,6 +25,7 @@ import intro
 import patterns
 import play
 import santa
+import scaling
 import scorecheck
 import title
 
@@ -330,8 +331,11 @@ class Reports:
 
 def scenario_platform(args, width, height, depth, scale=None, window=False):
     """The smoke program on a screen of width x height: scale None leaves
-    the platform its automatic choice, which must then be `expected_scale`."""
-    expected_scale = scale or max(1, min(width // 800, height // 600, 4))
+    the platform its automatic whole factor, which must then be
+    `expected_scale`; a scale that does not fit the screen gives way to the
+    largest that does."""
+    fits = max(1, min(width // 800, height // 600, 4))
+    expected_scale = min(scale, fits) if scale else fits
     # The engine sees the screen divided by the scale, no larger than the
     # 800 x 600 stage; the platform centres that client on the screen, and in
     # the window mode the window is the enlarged client, centred too.
@@ -600,10 +604,12 @@ class Game:
     """One run of the real game on its own screen: starts it, and watches its
     debug log, its window, its fatal-error box and its audio file."""
 
-    def __init__(self, args, width=1024, height=768, options=(), scale=1, window=False):
+    def __init__(self, args, width=1024, height=768, options=(), scale=1, window=False, whole=True):
         """options: the game's command line; scale and window: what it must
-        make of them on this screen."""
+        make of them on this screen; whole: ask for the whole factor when the
+        options name no scale."""
         self.args = args
+        self.whole = whole
         self.width, self.height = width, height
         self.options = list(options)
         self.scale, self.window_mode = scale, window
@@ -619,7 +625,12 @@ class Game:
 
     def start(self):
         self.session.start_xvfb(self.width, self.height, 24)
-        self.process = self.session.start([self.args.program] + self.options, "game")
+        # The pictures are checked pixel for pixel, so the stage must show in
+        # whole blocks: scenarios that do not choose a scale take the whole
+        # number that fits (fit and its seams have a module of their own).
+        named = any(o.startswith("--scale") for o in self.options)
+        scale = ["--scale", "auto"] if self.whole and not named else []
+        self.process = self.session.start([self.args.program] + scale + self.options, "game")
 
     def window_rect(self):
         """The screen rectangle the game's window covers in the window mode."""
@@ -1525,6 +1536,7 @@ SCENARIOS = {
     "game-window": scenario_game_window,
     "command-line": scenario_command_line,
 }
+SCENARIOS.update(scaling.scenarios(sys.modules[__name__]))
 for _moment in ESCAPE_MOMENTS:
     SCENARIOS["intro-escape-" + _moment] = lambda a, m=_moment: scenario_intro_escape(a, m)
 

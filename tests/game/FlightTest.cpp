@@ -2,6 +2,7 @@
 // the fate at the water line and at the wall.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,9 @@ struct EdgeCase {
     int offset;                   // where the landing lies from that x
     Fate fate;
     int splash;                   // the splash sequence, for a frog in the water
+    // The screen; on 640 x 480 the small-screen layout moves the catapult
+    // and the water line up by 120, and the target and the wall left by 160.
+    int width = 1024, height = 768;
 };
 
 void PrintTo(const EdgeCase& c, std::ostream* os) { *os << c.label; }
@@ -217,7 +221,7 @@ class EdgeTest : public FlightTest, public ::testing::WithParamInterface<EdgeCas
 TEST_P(EdgeTest, TheLandingCountsAsDesigned)
 {
     const EdgeCase& c = GetParam();
-    EnterPlay();
+    EnterPlay(c.width, c.height);
     ASSERT_TRUE(AwaitThrow());
     const int landing = 78 + 21 * c.vx;
     const TRect t = StageRectOf("Target");
@@ -227,6 +231,7 @@ TEST_P(EdgeTest, TheLandingCountsAsDesigned)
     const size_t mark = SoundMark();
     const Flight f = ThrowAndFollow(c.vx);
     ASSERT_EQ(f.judged.X, landing);
+    ASSERT_EQ(f.judged.Y, f.launch.Y + kWaterLine - kLaunch.Y) << "the water line moves with the catapult";
     const TGraphicSprite* icon = FrogIconGroup->Members[0];
     const std::vector<std::string> sounds = SoundNamesSince(mark);
     auto played = [&](const char* name) { return std::count(sounds.begin(), sounds.end(), name); };
@@ -273,6 +278,38 @@ INSTANTIATE_TEST_SUITE_P(
                       EdgeCase{"AtTheRightThirdIsABullsEye", 28, &ThirdFromRight, 0, Fate::Points100, 0},
                       EdgeCase{"OnePixelRightOfItScores25", 28, &ThirdFromRight, 1, Fate::Points25, 0}),
     [](const auto& p) { return std::string(p.param.label); });
+
+// The same fates on the smallest screen the game takes.
+INSTANTIATE_TEST_SUITE_P(
+    SmallScreen, EdgeTest,
+    ::testing::Values(EdgeCase{"OnTheTargetScores", 15, &Left, 1, Fate::Points25, 0, 640, 480},
+                      EdgeCase{"InTheMiddleThirdIsABullsEye", 15, &ThirdFromLeft, 0, Fate::Points100, 0, 640, 480},
+                      EdgeCase{"ShortIsASplash", 8, &Left, -100, Fate::Water, FrogSeq::Splash, 640, 480},
+                      EdgeCase{"PastTheTargetIsTheAlligators", 20, &Right, 0, Fate::Alligator, 0, 640, 480}),
+    [](const auto& p) { return std::string(p.param.label); });
+
+// On 640 x 480 a throw at full power reaches the wall, 160 pixels further
+// left, comes down it and is judged once at the water line, 120 pixels up.
+TEST_F(FlightTest, OnASmallScreenTheWallIsReachedAndTheFrogJudgedOnce)
+{
+    EnterPlay(640, 480);
+    ASSERT_TRUE(AwaitThrow());
+    const size_t mark = SoundMark();
+    const Flight f = ThrowAndFollow(SpeedFor(100));
+    EXPECT_EQ(f.vx, 41);
+    EXPECT_EQ(f.launch, (TPoint{kLaunch.X, kLaunch.Y - 120}));
+    EXPECT_TRUE(std::any_of(f.steps.begin(), f.steps.end(), [](TPoint p) { return p.X == kWall - 160; }))
+        << "the flight never reached the wall";
+    EXPECT_EQ(f.judged, (TPoint{kWall - 160, kWaterLine - 120}));
+    EXPECT_EQ(f.fate, FrogState::Bitten);
+    Run(2000);
+    const std::vector<std::string> sounds = SoundNamesSince(mark);
+    auto played = [&](const char* name) { return std::count(sounds.begin(), sounds.end(), name); };
+    EXPECT_EQ(played("FrogUh.wav") + played("newsplat.wav"), 1) << "the wall is met once";
+    EXPECT_EQ(played("Alligator.wav"), 1);
+    EXPECT_EQ(FrogIconGroup->Members[0]->CurrentCast, IconFrame::Lost);
+    EXPECT_EQ(CurrentFrog, 1) << "the next frog came once";
+}
 
 // vx 34 and 35 reach the wall on the step that reaches the water line, and
 // the step calls the bounds callback for each: the frog is judged once.

@@ -50,6 +50,27 @@ protected:
         ASSERT_TRUE(RunUntil([] { return BirdGroup->Members[0]->UserState == BirdState::Flying; }, 3100));
         ASSERT_TRUE(AwaitThrow());
     }
+
+    // Round 2 under way and a frog thrown at speed vx clear of the birds;
+    // returns a sound mark taken just before the throw.
+    size_t ThrowInRoundTwo(int vx)
+    {
+        EnterRoundTwo();
+        AwaitBirdsClearOf(vx);
+        const size_t mark = SoundMark();
+        ThrowAtSpeed(vx);
+        return mark;
+    }
+
+    // Bird00, still, where the step from `from` to `to` crosses height y,
+    // and dx to the right of that.
+    TGraphicSprite* BirdOnStep(TPoint from, TPoint to, int y, int dx = 0)
+    {
+        TGraphicSprite* bird = BirdGroup->Members[0];
+        bird->MoveTo(from.X + (to.X - from.X) * (y - from.Y) / (to.Y - from.Y) + dx, y);
+        bird->StopMotion();
+        return bird;
+    }
 };
 
 // ---- Spikes -----------------------------------------------------------------------
@@ -132,23 +153,17 @@ TEST_P(BirdCatchTest, AFlyingBirdCatchesAFrogWhoseStepCrossesItsHeightNearIt)
 {
     const CatchCase& c = GetParam();
     constexpr int vx = 20;
-    EnterRoundTwo();
-    AwaitBirdsClearOf(vx);
-    const size_t mark = SoundMark();
-    ThrowAtSpeed(vx);
+    const size_t mark = ThrowInRoundTwo(vx);
     TGraphicSprite* frog = Frog();
-    TGraphicSprite* bird = BirdGroup->Members[0];
     const TPoint from = FlightPoint(vx, c.n), to = FlightPoint(vx, c.n + 1);
     int y = (from.Y + to.Y) / 2;
     if (c.height == Height::AtTheEnd) y = to.Y;
     if (c.height == Height::AtTheStart) y = from.Y;
-    const int crossX = from.X + (to.X - from.X) * (y - from.Y) / (to.Y - from.Y);
     // In place before the frog reaches the step's start, where its next
     // step is tested; it stays there, still flying.
     ASSERT_TRUE(AwaitFlightSteps(vx, c.n - 1));
     ASSERT_EQ(frog->Position, FlightPoint(vx, c.n - 1));
-    bird->MoveTo(crossX + c.dx, y);
-    bird->StopMotion();
+    TGraphicSprite* bird = BirdOnStep(from, to, y, c.dx);
     ASSERT_EQ(bird->UserState, BirdState::Flying);
     const Flight f = FollowFlight();
     if (c.caught) {
@@ -177,24 +192,65 @@ INSTANTIATE_TEST_SUITE_P(
                       CatchCase{"AStepStartingOnItsHeight", 14, Height::AtTheStart, 0, false}),
     [](const auto& p) { return std::string(p.param.label); });
 
+// A bird in the way of the step that would reach the wall takes the frog
+// first: it is judged once, taken, and neither the wall nor a spike has a
+// word in it.
+struct WallCatchCase {
+    const char* label;
+    int vx;
+};
+
+class BirdAtTheWallTest : public HazardsTest, public ::testing::WithParamInterface<WallCatchCase> {};
+
+TEST_P(BirdAtTheWallTest, TakesTheFrogOnTheStepThatReachesTheWallAndItIsJudgedOnce)
+{
+    const int vx = GetParam().vx;
+    constexpr int wall = 791;
+    const size_t mark = ThrowInRoundTwo(vx);
+    TGraphicSprite* frog = Frog();
+    // The step from n to n + 1 is the first to reach the wall.
+    int n = 0;
+    while (FlightPoint(vx, n + 1).X < wall) ++n;
+    const TPoint from = FlightPoint(vx, n), to = FlightPoint(vx, n + 1);
+    ASSERT_TRUE(AwaitFlightSteps(vx, n - 1));
+    TGraphicSprite* bird = BirdOnStep(from, to, (from.Y + to.Y) / 2);
+    const Flight f = FollowFlight();
+    ASSERT_TRUE(f.hidden);
+    EXPECT_EQ(bird->UserState, BirdState::Grabbing);
+    EXPECT_EQ(f.fate, FrogState::Flying) << "the frog was judged";
+    EXPECT_EQ(frog->Position, from);
+    Run(2000);
+    EXPECT_FALSE(frog->Visible);
+    EXPECT_LT(frog->Position.X, wall) << "the frog went on to the wall";
+    EXPECT_NE(frog->CurrentCast, FrogFrame::Wall);
+    EXPECT_EQ(frog->UserState, FrogState::Flying);
+    EXPECT_EQ(Played(mark, "BirdGrab.wav"), 1);
+    EXPECT_EQ(Played(mark, "FrogUh.wav") + Played(mark, "newsplat.wav"), 0);
+    EXPECT_EQ(Played(mark, "splash.wav") + Played(mark, "Alligator.wav"), 0);
+    EXPECT_EQ(SpikeHits, 0);
+    for (int i = 0; i < SpikeGroup->Count; ++i)
+        EXPECT_LT(SpikeGroup->Members[i]->CurrentCast, SpikeFrame::FirstBlood) << "spike " << i << " bloodied";
+    EXPECT_EQ(FrogIconGroup->Members[0]->CurrentCast, IconFrame::Lost);
+    EXPECT_EQ(CurrentFrog, 1) << "the next frog came once";
+}
+
+INSTANTIATE_TEST_SUITE_P(Wall, BirdAtTheWallTest,
+                         ::testing::Values(WallCatchCase{"OnASpike", Speed::OnSpike},
+                                           WallCatchCase{"BesideTheSpikes", Speed::WallLow}),
+                         [](const auto& p) { return std::string(p.param.label); });
+
 TEST_F(HazardsTest, AFrogTakenByABirdNeverReachesTheWaterAndTheAlligatorGoesBackToIdling)
 {
     constexpr int vx = Speed::PastTarget;
-    EnterRoundTwo();
-    AwaitBirdsClearOf(vx);
-    const size_t mark = SoundMark();
-    ThrowAtSpeed(vx);
+    const size_t mark = ThrowInRoundTwo(vx);
     TGraphicSprite* frog = Frog();
-    TGraphicSprite* bird = BirdGroup->Members[0];
     TGraphicSprite* alligator = Sprite("Alligator01");
     // Past three quarters of the way the alligator lies in wait; then the
     // bird is put on the frog's way down.
     ASSERT_TRUE(AwaitFlightSteps(vx, 18));
     ASSERT_TRUE(AlligatorBusy);
     const TPoint from = FlightPoint(vx, 19), to = FlightPoint(vx, 20);
-    const int y = (from.Y + to.Y) / 2;
-    bird->MoveTo(from.X + (to.X - from.X) * (y - from.Y) / (to.Y - from.Y), y);
-    bird->StopMotion();
+    TGraphicSprite* bird = BirdOnStep(from, to, (from.Y + to.Y) / 2);
     const Flight f = FollowFlight();
     ASSERT_TRUE(f.hidden);
     const uint32_t taken = Now();

@@ -52,6 +52,7 @@ TEST(Scaling, EveryScreenPixelOfABlockMapsToItsClientPixel)
     EXPECT_EQ(at.top, 0);
     EXPECT_EQ(at.visibleWidth, 800);
     EXPECT_EQ(at.visibleHeight, 480);
+    EXPECT_EQ(at.WholeScale(), 3);
     for (int k = 0; k < 3; ++k) {
         EXPECT_EQ(at.ClientX(80 + k), 0);
         EXPECT_EQ(at.ClientX(80 + 3 * 799 + k), 799);

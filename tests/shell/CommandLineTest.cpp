@@ -38,8 +38,10 @@ TEST(CommandLine, OptionsSetModeScaleAndAction)
         {{"--scale", "4"}, Action::Play, true, 4},
         {{"--scale=3"}, Action::Play, true, 3},
         {{"--scale", "02"}, Action::Play, true, 2},
-        {{"--scale", "2", "--scale", "auto"}, Action::Play, true, 0},
-        {{"--window", "--scale=auto"}, Action::Play, false, 0},
+        {{"--scale", "2", "--scale", "auto"}, Action::Play, true, kScaleAutoValue},
+        {{"--window", "--scale=auto"}, Action::Play, false, kScaleAutoValue},
+        {{"--scale", "auto", "--scale", "fit"}, Action::Play, true, kScaleFitValue},
+        {{"--window", "--scale=fit"}, Action::Play, false, kScaleFitValue},
         {{"--scale", "3", "--window", "--"}, Action::Play, false, 3},
         {{"--help"}, Action::Help, true, 0},
         {{"-h"}, Action::Help, true, 0},
@@ -69,13 +71,13 @@ struct BadCase {
 
 TEST(CommandLine, EveryFaultIsOneLineNamingTheOption)
 {
-    const char* range = "give a whole number from 1 to 4, or auto";
+    const char* range = "give fit, auto, or a whole number from 1 to 4";
     const BadCase cases[] = {
         {{"--fast"}, "unknown option '--fast'"},
         {{"-x"}, "unknown option '-x'"},
         {{"--Window"}, "unknown option '--Window'"},
         {{"--fast=1"}, "unknown option '--fast'"},
-        {{"--scale"}, "option '--scale' needs a value: a whole number from 1 to 4, or auto"},
+        {{"--scale"}, "option '--scale' needs a value: fit, auto, or a whole number from 1 to 4"},
         {{"--scale", "0"}, "invalid value '0' for option '--scale': "},
         {{"--scale", "5"}, "invalid value '5' for option '--scale': "},
         {{"--scale", "-1"}, "invalid value '-1' for option '--scale': "},
@@ -83,6 +85,8 @@ TEST(CommandLine, EveryFaultIsOneLineNamingTheOption)
         {{"--scale", " 2"}, "invalid value ' 2' for option '--scale': "},
         {{"--scale", "1.5"}, "invalid value '1.5' for option '--scale': "},
         {{"--scale", "AUTO"}, "invalid value 'AUTO' for option '--scale': "},
+        {{"--scale", "Fit"}, "invalid value 'Fit' for option '--scale': "},
+        {{"--scale", "fit2"}, "invalid value 'fit2' for option '--scale': "},
         {{"--scale", "99999999999999999999"}, "invalid value '99999999999999999999' for option '--scale': "},
         {{"--scale="}, "invalid value '' for option '--scale': "},
         {{"--scale", "--window"}, "invalid value '--window' for option '--scale': "},
@@ -156,8 +160,8 @@ TEST(CommandLine, AFaultPrintsItsLineAndTheUsageAndExitsWith2)
     Captured c = Answer(Parse({"--scale", "5"}));
     EXPECT_EQ(c.code, 2);
     EXPECT_EQ(c.out, "");
-    EXPECT_EQ(c.err, std::string("lilyfling: invalid value '5' for option '--scale': give a whole number from 1 to 4, "
-                                 "or auto\n") +
+    EXPECT_EQ(c.err, std::string("lilyfling: invalid value '5' for option '--scale': give fit, auto, or a whole "
+                                 "number from 1 to 4\n") +
                          UsageLine() + "\n");
     EXPECT_EQ(std::string(UsageLine()).rfind("Usage: lilyfling ", 0), 0u);
 }
@@ -168,8 +172,8 @@ TEST(CommandLine, HelpAndVersionGoToStandardOutputAndExitWith0)
     EXPECT_EQ(help.code, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(help.out.rfind(std::string(UsageLine()) + "\n", 0), 0u) << help.out;
-    for (const char* option : {"--fullscreen", "--window", "--scale N", "--scale auto", "--scores", "--help", "--version",
-                               "Alt+Enter"})
+    for (const char* option : {"--fullscreen", "--window", "--scale fit", "--scale N", "--scale auto", "--scores", "--help",
+                               "--version", "Alt+Enter"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     Captured version = Answer(Parse({"--version"}));
