@@ -39,12 +39,16 @@ struct Statement {
     const char* name;
     const char* sql;
     int parameters;
+    // Preparing a write takes the table's write lock, as running it does: a
+    // connection opened while another server writes would wait for that
+    // write before it could serve a page. Writes are sent whole instead.
+    bool writes = false;
 };
 
 const Statement kAdd = {"add",
                         "INSERT INTO scores (stamp, score, round, name, ranked, created)"
                         " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (stamp, score, ranked) DO NOTHING RETURNING id",
-                        6};
+                        6, true};
 const Statement kTop = {"top",
                         "SELECT id, name, score, round, stamp, created FROM scores WHERE ranked"
                         " ORDER BY score DESC, created, id LIMIT $1",
@@ -107,7 +111,7 @@ std::unique_ptr<PostgresConnection> OpenConnection(const std::string& address, b
             return nullptr;
         }
     }
-    for (const Statement* s : {&kAdd, &kFind, &kTop, &kBetter, &kAll}) {
+    for (const Statement* s : {&kFind, &kTop, &kBetter, &kAll}) {
         Result prepared(PQprepare(connection->conn, s->name, s->sql, s->parameters, nullptr));
         if (!prepared.Is(PGRES_COMMAND_OK)) {
             Report(connection->conn, "prepare");
@@ -204,6 +208,8 @@ private:
 
     static PGresult* Run(Connection& connection, const Statement& statement, const char* const* values)
     {
+        if (statement.writes)
+            return PQexecParams(connection->conn, statement.sql, statement.parameters, nullptr, values, nullptr, nullptr, 0);
         return PQexecPrepared(connection->conn, statement.name, statement.parameters, values, nullptr, nullptr, 0);
     }
 
