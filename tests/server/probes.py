@@ -218,6 +218,11 @@ def scenario_slow(session):
     try:
         for i in range(1000):
             idle.append(connect(port, f"127.0.1.{1 + i // PER_ADDRESS}"))
+        # A connect returns once the kernel has queued it; on a busy machine
+        # the server takes the last of them in a little later, and only then
+        # is it full.
+        poll("the server to take in the 1,000 connections",
+             lambda: len(os.listdir(f"/proc/{server.pid}/fd")) >= 1000, 10)
         opened_last = time.monotonic()
         status, elapsed = timed_get(port, "127.0.0.2")
         check(status == 200 and elapsed < 1.0, f"beside 1,000 idle connections: {status} after {elapsed:.2f} s")
