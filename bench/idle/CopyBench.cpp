@@ -116,9 +116,14 @@ int main(int argc, char** argv)
         return 1;
     }
     gWindow = gApp->CreateMainWindow("Lily Heave", kStageW, kStageH, clBlack);
-    gOriginX = (screen.width - kStageW) / 2 > 0 ? (screen.width - kStageW) / 2 : 0;
-    gOriginY = (screen.height - kStageH) / 2 > 0 ? (screen.height - kStageH) / 2 : 0;
-    gWindow->SetBounds(0, 0, screen.width, screen.height);
+    if (!fit) {
+        // A client of the whole logical screen, the stage in its middle.
+        gOriginX = (screen.width - kStageW) / 2 > 0 ? (screen.width - kStageW) / 2 : 0;
+        gOriginY = (screen.height - kStageH) / 2 > 0 ? (screen.height - kStageH) / 2 : 0;
+        gWindow->SetBounds(0, 0, screen.width, screen.height);
+    }
+    // At fit the client is the stage, as in the game, and the platform
+    // enlarges it to the screen.
     gWindow->Show();
 
     gStart = gNextFrame = ThePlatform().clock->TickCount();

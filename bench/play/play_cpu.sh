@@ -3,8 +3,9 @@
 # Xvfb: past the intro and the title page, a frog thrown every few seconds,
 # the round sign dismissed, and a new game from the end screen's play button
 # when a round ends the game. Prints the game's and the X server's CPU
-# seconds per wall second. On a screen of 1600 x 1200 or more the game
-# enlarges the stage by the largest whole factor that fits, as players see it.
+# seconds per wall second. The game runs with --scale auto: on a screen of
+# 1600 x 1200 or more it enlarges the stage by the largest whole factor that
+# fits (bench/run.sh measures play at fit).
 # usage: bench/play/play_cpu.sh [path to lilyfling] [seconds] [screen, e.g. 2560x1440x24]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,7 @@ source "$here/../idle/xvfb.sh"
 
 start_xvfb "$screen"
 source "$here/../idle/game.sh"
-start_game "$game"
+GAME_ARGS="--scale auto" start_game "$game"
 
 # The stage (800 x 600 on a screen that holds it) is enlarged by the largest
 # whole factor that fits, up to 4, and centred on the screen; the end
