@@ -16,15 +16,13 @@ constexpr int kBusyTimeoutMs = 5000;
 // Enough for every thread of the server to read at once.
 constexpr size_t kMaxConnections = 16;
 
+// The table's columns, shared by the schema and the migration below.
+#define LILY_SCORES_COLUMNS                                                                        \
+    "(id INTEGER PRIMARY KEY, stamp INTEGER NOT NULL, score INTEGER NOT NULL, round INTEGER NOT NULL," \
+    " name TEXT NOT NULL, ranked INTEGER NOT NULL, created INTEGER NOT NULL);"
+
 const char* const kSchema =
-    "CREATE TABLE IF NOT EXISTS scores ("
-    " id INTEGER PRIMARY KEY,"
-    " stamp INTEGER NOT NULL,"
-    " score INTEGER NOT NULL,"
-    " round INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " ranked INTEGER NOT NULL,"
-    " created INTEGER NOT NULL);"
+    "CREATE TABLE IF NOT EXISTS scores " LILY_SCORES_COLUMNS
     "CREATE UNIQUE INDEX IF NOT EXISTS scores_game ON scores (stamp, score, ranked);"
     "CREATE INDEX IF NOT EXISTS scores_ranking ON scores (score DESC, created, id) WHERE ranked = 1;";
 
@@ -33,18 +31,13 @@ const char* const kSchema =
 // again without that rule and the rows copied over, in one transaction.
 const char* const kOldUniqueRule = "UNIQUE (stamp, score))";
 const char* const kMigration =
-    "CREATE TABLE scores_new ("
-    " id INTEGER PRIMARY KEY,"
-    " stamp INTEGER NOT NULL,"
-    " score INTEGER NOT NULL,"
-    " round INTEGER NOT NULL,"
-    " name TEXT NOT NULL,"
-    " ranked INTEGER NOT NULL,"
-    " created INTEGER NOT NULL);"
+    "CREATE TABLE scores_new " LILY_SCORES_COLUMNS
     "INSERT INTO scores_new (id, stamp, score, round, name, ranked, created)"
     " SELECT id, stamp, score, round, name, ranked, created FROM scores;"
     "DROP TABLE scores;"
     "ALTER TABLE scores_new RENAME TO scores;";
+
+#undef LILY_SCORES_COLUMNS
 
 const char* const kAdd =
     "INSERT INTO scores (stamp, score, round, name, ranked, created) VALUES (?1, ?2, ?3, ?4, ?5, ?6)"

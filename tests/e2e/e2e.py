@@ -1541,9 +1541,12 @@ for _moment in ESCAPE_MOMENTS:
     SCENARIOS["intro-escape-" + _moment] = lambda a, m=_moment: scenario_intro_escape(a, m)
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
+def main(scenarios=None, description=__doc__):
+    """Runs the scenario the command line names, from `scenarios` (these
+    defaults when None); another module's table runs through it too."""
+    scenarios = SCENARIOS if scenarios is None else scenarios
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("scenario", choices=sorted(scenarios))
     parser.add_argument("--program", required=True)
     parser.add_argument("--wmclose", required=True)
     parser.add_argument("--bmp-dir", help="the packed 8-bit BMPs (the intro's logos, the title page)")
@@ -1552,7 +1555,7 @@ def main():
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
     try:
-        SCENARIOS[args.scenario](args)
+        scenarios[args.scenario](args)
     except Failure as failure:
         print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
         return 1

@@ -18,7 +18,6 @@ the servers the game started included, is ended on the way out.
 
 Usage: scoreserver.py <scenario> --program PATH --wmclose PATH [--bmp-dir DIR] [--keep]
 """
-import argparse
 import html
 import json
 import os
@@ -431,21 +430,5 @@ SCENARIOS = {
 }
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("scenario", choices=sorted(SCENARIOS))
-    parser.add_argument("--program", required=True)
-    parser.add_argument("--wmclose", required=True)
-    parser.add_argument("--bmp-dir")
-    parser.add_argument("--keep", action="store_true")
-    args = parser.parse_args()
-    try:
-        SCENARIOS[args.scenario](args)
-    except Failure as failure:
-        print(f"FAILED {args.scenario}: {failure}", file=sys.stderr)
-        return 1
-    return 0
-
-
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(e2e.main(SCENARIOS, __doc__))
