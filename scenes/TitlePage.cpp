@@ -140,22 +140,26 @@ void TrackPupils(TScene* scene, TGraphicSprite* rightEye)
 
 void PupilToward(TGraphicSprite* eye)
 {
-    eye->ReturnHome();
+    // The pupil looks from its home, and is moved (so redrawn) only when
+    // where it looks has changed.
+    TPoint look = eye->Home;
     const TPoint p = eye->Stage->PointerPosition;
-    if (p.X == -1 && p.Y == -1) return;  // no pointer seen yet: the pupil stays centred
-    int e = p.X - eye->Position.X;
-    int f = p.Y - eye->Position.Y;
-    if (e != 0 || f != 0) {
-        const int k = std::max(std::abs(e), std::abs(f));
-        e = kPupilTravel * e / k;
-        f = kPupilTravel * f / k;
-        // A diagonal look then reaches about as far as a straight one.
-        if (std::abs(e) + std::abs(f) > 8) {
-            e = 4 * e / 5;
-            f = 4 * f / 5;
+    if (p.X != -1 || p.Y != -1) {  // no pointer seen yet: the pupil stays centred
+        int e = p.X - eye->Home.X;
+        int f = p.Y - eye->Home.Y;
+        if (e != 0 || f != 0) {
+            const int k = std::max(std::abs(e), std::abs(f));
+            e = kPupilTravel * e / k;
+            f = kPupilTravel * f / k;
+            // A diagonal look then reaches about as far as a straight one.
+            if (std::abs(e) + std::abs(f) > 8) {
+                e = 4 * e / 5;
+                f = 4 * f / 5;
+            }
         }
+        look = TPoint{look.X + e, look.Y + f};
     }
-    eye->MoveBy(e, f);
+    if (!(look == eye->Position)) eye->MoveTo(look.X, look.Y);
 }
 
 void ScheduleHints(TScene* scene, int delay)

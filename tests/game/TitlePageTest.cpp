@@ -271,6 +271,34 @@ TEST_F(TitlePageTest, BothPupilsFollowAPointerThatMoves)
     EXPECT_EQ(Sprite("LeftEye")->Position, (TPoint{left.X + 5, left.Y}));
 }
 
+TEST_F(TitlePageTest, OpenEyesLookingWhereTheyLookedAreNotRedrawn)
+{
+    EnterGame();
+    TGraphicSprite* right = Sprite("RightEye");
+    MoveMouse(790, right->Home.Y);
+    Run(45);
+    ASSERT_EQ(right->Position, (TPoint{right->Home.X + 5, right->Home.Y}));
+    const TRect eyes[] = {TheStage->StageToWindow(StageRectOf("LeftEye")),
+                          TheStage->StageToWindow(StageRectOf("RightEye"))};
+    int stepsLooked = 0;
+    for (int ms = 0; ms < 1500; ++ms) {
+        const size_t mark = window->copies.size();
+        const int frameBefore = right->CurrentCast;
+        Step();
+        // A blink redraws them, and so may whatever moves beside them.
+        if (frameBefore != EyeFrame::Pupil || right->CurrentCast != EyeFrame::Pupil) continue;
+        ++stepsLooked;
+        for (size_t i = mark; i < window->copies.size(); ++i) {
+            const RecordedCopy& c = window->copies[i];
+            for (const TRect& eye : eyes) {
+                TRect copy{c.x, c.y, c.x + c.width, c.y + c.height};
+                EXPECT_FALSE(IntersectRectInPlace(copy, eye)) << "a copy at " << c.x << " " << c.y << " at " << ms << " ms";
+            }
+        }
+    }
+    EXPECT_GT(stepsLooked, 500);
+}
+
 TEST_F(TitlePageTest, TheEyesBlinkWithALightSoundAndOpenAgain)
 {
     EnterGame();
