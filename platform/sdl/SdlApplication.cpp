@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <cstdio>
 
 // The message loop, the animation steps, and how a worker's Synchronize
@@ -40,6 +41,7 @@ constexpr int32_t kLongestPumpMs = 15;
 // The longest sleep: SDL looks for controllers plugged in when it pumps, and
 // steps wake the loop far more often than this anyway.
 constexpr int32_t kLongestSleepMs = 250;
+constexpr int64_t kNanosecondsPerMs = 1000000;
 }  // namespace
 
 struct SdlApplication::SyncRequest {
@@ -76,6 +78,8 @@ struct SdlApplication::SyncState {
     bool closed = false;
     SyncRequest* first = nullptr;
     SyncRequest** last = &first;
+    // How many requests the list holds, for a look without the mutex.
+    std::atomic<int> waiting{0};
 
     // The callers hold the mutex.
     void Append(SyncRequest* request)
@@ -83,6 +87,7 @@ struct SdlApplication::SyncState {
         request->next = nullptr;
         *last = request;
         last = &request->next;
+        ++waiting;
     }
     SyncRequest* Take()
     {
@@ -90,18 +95,44 @@ struct SdlApplication::SyncState {
         if (request) {
             first = request->next;
             if (!first) last = &first;
+            --waiting;
         }
         return request;
     }
 };
 
-uint32_t SdlClock::TickCount()
+namespace {
+
+// Offset so that no tick is ever 0, which the engine reads as "not set".
+constexpr int64_t kFirstTick = 1000;
+
+int64_t MonotonicNanoseconds()
 {
-    // Offset so that no tick is ever 0, which the engine reads as "not set".
-    return static_cast<uint32_t>(SDL_GetTicks64() + 1000);
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-SdlApplication::SdlApplication(const SdlPlatformOptions& options, IClock& clock) : options_(options), clock_(clock) {}
+}  // namespace
+
+SdlClock::SdlClock() : origin_(MonotonicNanoseconds()) {}
+
+uint32_t SdlClock::TickCount()
+{
+    return static_cast<uint32_t>(kFirstTick + (MonotonicNanoseconds() - origin_) / kNanosecondsPerMs);
+}
+
+int64_t SdlClock::NanosecondsUntil(uint32_t tick) const
+{
+    const int64_t elapsed = MonotonicNanoseconds() - origin_;
+    const uint32_t now = static_cast<uint32_t>(kFirstTick + elapsed / kNanosecondsPerMs);
+    const int32_t ahead = static_cast<int32_t>(tick - now);
+    if (ahead <= 0) return 0;
+    // The start of tick `now` plus the whole ticks to go.
+    return (elapsed / kNanosecondsPerMs + ahead) * kNanosecondsPerMs - elapsed;
+}
+
+SdlApplication::SdlApplication(const SdlPlatformOptions& options, SdlClock& clock) : options_(options), clock_(clock) {}
 
 SdlApplication::~SdlApplication() { Shutdown(); }
 
@@ -231,35 +262,44 @@ void SdlApplication::Sleep()
 {
     int xfd = InputFd();
     // What the last step drew goes to the X server now: the window puts its
-    // rectangles without flushing each one.
-    if (display_) XFlush(display_);
-    // A pump costs more than a look. On X the loop pumps before it sleeps
-    // only when events already read off the connection wait in Xlib (they
-    // would not wake poll()), or when SDL's own round of looking (for a
-    // controller plugged in) is due; after the sleep, when the connection
+    // rectangles without flushing each one. Events that Xlib has already
+    // read off the connection would not wake poll(), so the loop pumps for
+    // them first; only a flush or an answer to a request reads the
+    // connection, so when no request was made since the last look there is
+    // nothing to look for.
+    bool requested = false;
+    if (display_ && NextRequest(display_) != flushedBefore_) {
+        XFlush(display_);
+        flushedBefore_ = NextRequest(display_);
+        requested = true;
+    }
+    // SDL's own round of looking (for a controller plugged in) is due every
+    // kLongestSleepMs; after the sleep, the loop pumps when the connection
     // has input.
-    if (!display_ || XEventsQueued(display_, QueuedAfterReading) > 0 ||
+    if (!display_ || (requested && XEventsQueued(display_, QueuedAfterReading) > 0) ||
         static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestSleepMs)
         Pump();
     // Measured after the pump, which may take a while, so the step is not
-    // late by it.
-    int32_t timeout = kLongestSleepMs;
-    if (step_) timeout = std::clamp<int32_t>(static_cast<int32_t>(stepDue_ - clock_.TickCount()), 0, kLongestSleepMs);
-    if (timeout == 0 || stepWoken_.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
+    // late by it: to the nanosecond the step's tick begins.
+    int64_t timeout = kLongestSleepMs * kNanosecondsPerMs;
+    if (step_) timeout = std::min(timeout, clock_.NanosecondsUntil(stepDue_));
+    if (timeout <= 0 || stepWoken_.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     // A controller's buttons and sticks are read only when SDL pumps.
     if (xfd >= 0 && SDL_NumJoysticks() > 0) xfd = -1;
-    if (xfd < 0) timeout = std::min(timeout, kLongestPumpMs);
+    if (xfd < 0) timeout = std::min(timeout, kLongestPumpMs * kNanosecondsPerMs);
     bool input = xfd < 0;
     bool written = false;
     if (sync_->wakeFd >= 0) {
         pollfd fds[2] = {{sync_->wakeFd, POLLIN, 0}, {xfd, POLLIN, 0}};
-        const int ready = poll(fds, xfd >= 0 ? 2 : 1, timeout);
+        const timespec wait{static_cast<time_t>(timeout / 1000000000), static_cast<long>(timeout % 1000000000)};
+        const int ready = ppoll(fds, xfd >= 0 ? 2 : 1, &wait, nullptr);
         if (ready < 0 && errno != EINTR) SDL_Delay(1);  // never spin on a broken poll()
         written = ready > 0 && fds[0].revents != 0;
         input = input || (ready > 0 && fds[1].revents != 0);
     } else {
         // No eventfd: a worker's post wakes the loop, the X connection cannot.
-        SDL_SemWaitTimeout(sync_->wake, static_cast<uint32_t>(std::min(timeout, kLongestPumpMs)));
+        const int64_t ms = (timeout + kNanosecondsPerMs - 1) / kNanosecondsPerMs;
+        SDL_SemWaitTimeout(sync_->wake, static_cast<uint32_t>(std::min<int64_t>(ms, kLongestPumpMs)));
         input = true;
     }
     // The wakes are taken here; the requests themselves wait in the list,
@@ -300,6 +340,7 @@ void SdlApplication::Dispatch(const SDL_Event& event)
 
 bool SdlApplication::RunOneRequest()
 {
+    if (sync_->waiting.load() == 0) return false;
     SDL_LockMutex(sync_->mutex);
     SyncRequest* request = sync_->Take();
     SDL_UnlockMutex(sync_->mutex);

@@ -15,14 +15,23 @@
 
 struct _XDisplay;  // Xlib's Display
 
+// Milliseconds on the monotonic clock, counted from when the clock was made.
+// The loop knows from it to the nanosecond when a tick begins, so a step due
+// at a tick runs at that tick, not up to a millisecond after it.
 class SdlClock final : public IClock {
 public:
+    SdlClock();
     uint32_t TickCount() override;
+    // Nanoseconds from now until `tick` begins; 0 once it has.
+    int64_t NanosecondsUntil(uint32_t tick) const;
+
+private:
+    int64_t origin_ = 0;  // the monotonic clock's nanoseconds at tick kFirstTick
 };
 
 class SdlApplication final : public IApplication {
 public:
-    SdlApplication(const SdlPlatformOptions& options, IClock& clock);
+    SdlApplication(const SdlPlatformOptions& options, SdlClock& clock);
     ~SdlApplication() override;
     SdlApplication(const SdlApplication&) = delete;
     SdlApplication& operator=(const SdlApplication&) = delete;
@@ -69,7 +78,7 @@ private:
     PixelSize DisplayArea() const;
 
     SdlPlatformOptions options_;
-    IClock& clock_;
+    SdlClock& clock_;
     std::unique_ptr<SdlWindow> window_;
     SdlControllers controllers_;
     bool controllersTried_ = false;
@@ -89,4 +98,5 @@ private:
     static constexpr int kInputFdUnknown = -2;
     int inputFd_ = kInputFdUnknown;
     struct _XDisplay* display_ = nullptr;  // the X connection, once InputFd found one
+    unsigned long flushedBefore_ = 0;      // the first request not yet flushed by the loop
 };
