@@ -516,8 +516,12 @@ def check_mouse(session, reports, at, window):
     session.x_ok("xdotool", "mousemove", "--sync", str(x), str(y), "click", "3")
     reports.wait_line(f"mousedown 1 16 {cx} {cy}")    # right button, ssRight
     reports.wait_line(f"mouseup 1 0 {cx} {cy}")
+    shift_releases = reports.count("keyup 16 0")
     session.x_ok("xdotool", "keydown", "shift", "click", "1", "keyup", "shift")
     reports.wait_line(f"mousedown 0 9 {cx} {cy}")     # ssShift + ssLeft
+    # The shift key's release as well, so that what is checked next starts
+    # after every report of this click.
+    poll("the shift key's release", lambda: reports.count("keyup 16 0") > shift_releases, 15)
 
 
 def check_audio(session, reports):
