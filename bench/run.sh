@@ -12,7 +12,13 @@
 #   - the cost of a Game scene step (bench/play/bench_play_step);
 #   - how late the scene frames of that run ran after their due ticks: the
 #     run records itself (LILYFLING_RECORD) and lily_replay --lateness reads
-#     the ticks its steps ran at.
+#     the ticks its steps ran at;
+#   - the same figures of the step loop alone (bench/idle/lily_idle_steps):
+#     the game's frame rate, the sound device open and silent as the game
+#     has it between its sounds, and frames that do nothing. What it costs,
+#     any frame of the game costs before it does anything: on a virtual
+#     machine, where a wake is dear, that floor says how far the game's own
+#     figures can come down.
 # usage: bash bench/run.sh in a build folder (CMake puts a copy there), or
 #        bash <source>/bench/run.sh BUILD_FOLDER. SECONDS_EACH=60 by default.
 set -euo pipefail
@@ -21,10 +27,10 @@ build=$(cd "${1:-.}" && pwd)
 seconds=${SECONDS_EACH:-60}
 game=$build/lilyfling
 for program in lilyfling bench/startup/lily_first_frame bench/play/bench_play_step tools/replay/lily_replay \
-    bench/idle/lily_copy_bench; do
+    bench/idle/lily_copy_bench bench/idle/lily_idle_steps; do
     [ -x "$build/$program" ] || {
-        echo "no $build/$program: build the lilyfling, lily_first_frame, bench_play_step, lily_replay and" \
-            "lily_copy_bench targets" >&2
+        echo "no $build/$program: build the lilyfling, lily_first_frame, bench_play_step, lily_replay," \
+            "lily_copy_bench and lily_idle_steps targets" >&2
         exit 1
     }
 done
@@ -123,6 +129,22 @@ read -r fit_play_cpu fit_play_switches < <(cpu_share "$seconds" play_on)
 kill "$game_pid" 2>/dev/null && wait "$game_pid" 2>/dev/null || true
 rm -rf "$work"
 
+# The step loop alone at the Game scene's 67 frames a second, measured like
+# the title page; it ends by itself and prints its frames' lateness.
+echo "the step loop alone, $seconds s ..." >&2
+work=$(mktemp -d)
+SDL_AUDIODRIVER=dummy "$build/bench/idle/lily_idle_steps" 67 --sound --seconds $((seconds + 2)) \
+    >"$work/floor.out" 2>&1 &
+game_pid=$!
+CHILDREN+=("$game_pid")
+sleep 2
+alive() { kill -0 "$game_pid" 2>/dev/null || { echo "the step loop ended early:" >&2; cat "$work/floor.out" >&2; exit 1; }; }
+read -r floor_cpu floor_switches < <(cpu_share "$((seconds - 1))")
+wait "$game_pid" || { echo "the step loop failed:" >&2; cat "$work/floor.out" >&2; exit 1; }
+read -r floor_p99 floor_p999 floor_worst < <(grep '^frame lateness' "$work/floor.out" |
+    sed -E 's/.* 99th ([-0-9]+) ms, 99.9th ([-0-9]+) ms, max ([-0-9]+) ms/\1 \2 \3/')
+rm -rf "$work"
+
 # copy_cost <area> <scale>: microseconds per copy, wall and CPU, over 10 s of
 # copies at 67 a second.
 copy_cost() {
@@ -162,3 +184,8 @@ row "frame lateness, median ($frames frames)" "$median ms" ""
 row "frame lateness, 99th percentile" "$p99 ms" ""
 row "frame lateness, 99.9th percentile" "$p999 ms" "< 2 ms"
 row "frame lateness, maximum" "$worst ms" ""
+row "step loop alone: CPU of one core" "$(percent "$floor_cpu")" ""
+row "step loop alone: context switches a second" "$floor_switches" ""
+row "step loop alone: frame lateness, 99th" "$floor_p99 ms" ""
+row "step loop alone: frame lateness, 99.9th" "$floor_p999 ms" ""
+row "step loop alone: frame lateness, maximum" "$floor_worst ms" ""
