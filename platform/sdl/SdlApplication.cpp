@@ -217,9 +217,13 @@ void SdlApplication::Run()
     while (!terminated_.load()) {
         // One request per round, so a busy worker cannot starve the input;
         // and since the loop then never sleeps, where it pumps, it pumps
-        // here now and then.
+        // here now and then. So it does where it reads input only by
+        // pumping (a controller, or off X) and steps come one after another
+        // without a sleep (after a stall): a controller's presses between
+        // two steps are then seen between them, in the order they came.
         bool worked = RunOneRequest();
-        if (worked && static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestPumpMs) Pump();
+        if ((worked || pumpsForInput_) && static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestPumpMs)
+            Pump();
         SDL_Event event;
         while (!terminated_.load() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
             Dispatch(event);
@@ -286,6 +290,7 @@ void SdlApplication::Sleep()
     if (timeout <= 0 || stepWoken_.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     // A controller's buttons and sticks are read only when SDL pumps.
     if (xfd >= 0 && SDL_NumJoysticks() > 0) xfd = -1;
+    pumpsForInput_ = xfd < 0;
     if (xfd < 0) timeout = std::min(timeout, kLongestPumpMs * kNanosecondsPerMs);
     bool input = xfd < 0;
     bool written = false;

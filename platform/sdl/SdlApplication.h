@@ -99,4 +99,5 @@ private:
     int inputFd_ = kInputFdUnknown;
     struct _XDisplay* display_ = nullptr;  // the X connection, once InputFd found one
     unsigned long flushedBefore_ = 0;      // the first request not yet flushed by the loop
+    bool pumpsForInput_ = false;           // input is read only by pumping: a controller, or off X
 };
