@@ -290,6 +290,14 @@ HttpAnswer ScoreService::AlreadyRegistered(const ScoreEntry& entry)
     return Page(200, AlreadySavedPage(entry, RankOf(store_, entry)));
 }
 
+int ScoreService::ReadCheckedRegistration(const HttpRequest& request, const FieldMap& fields, Registration* game,
+                                          std::string* problem)
+{
+    const int status = ReadRegistration(fields, settings_.key, game, problem);
+    if (status == 403) failedChecks_.Spend(request.clientKey, Clock::now());
+    return status;
+}
+
 HttpAnswer ScoreService::ShowNameForm(const HttpRequest& request)
 {
     // The query is read like the form's body, so that the address and the
@@ -297,8 +305,7 @@ HttpAnswer ScoreService::ShowNameForm(const HttpRequest& request)
     FieldMap fields = ParseFormFields(request.Query());
     Registration game;
     std::string problem;
-    int status = ReadRegistration(fields, settings_.key, &game, &problem);
-    if (status == 403) failedChecks_.Spend(request.clientKey, Clock::now());
+    const int status = ReadCheckedRegistration(request, fields, &game, &problem);
     if (status != 200) return Refuse(request, status, RefusalTitle(status), problem);
     // A game on the table already says so at once. When the table cannot be
     // read the form is shown all the same: storing it says what happened.
@@ -316,8 +323,7 @@ HttpAnswer ScoreService::Register(const HttpRequest& request)
     FieldMap fields = ParseFormFields(request.body);
     Registration game;
     std::string problem;
-    int status = ReadRegistration(fields, settings_.key, &game, &problem);
-    if (status == 403) failedChecks_.Spend(request.clientKey, Clock::now());
+    const int status = ReadCheckedRegistration(request, fields, &game, &problem);
     if (status != 200) return Refuse(request, status, RefusalTitle(status), problem);
     ScoreEntry entry;
     if (!ReadPlayerName(fields, &entry.name, &problem)) {

@@ -6,6 +6,7 @@
 // address part of an allowance that comes back over a minute.
 #include "score/ScoreCheck.h"
 #include "server/HttpServer.h"
+#include "server/Registration.h"
 #include "server/ScoreStore.h"
 
 #include <atomic>
@@ -85,6 +86,10 @@ public:
 private:
     HttpAnswer ShowNameForm(const HttpRequest& request);
     HttpAnswer Register(const HttpRequest& request);
+    // Reads and checks the game the fields name, as ReadRegistration does;
+    // a wrong check costs the client one of its tries.
+    int ReadCheckedRegistration(const HttpRequest& request, const FieldMap& fields, Registration* game,
+                                std::string* problem);
     HttpAnswer ShowTable();
     HttpAnswer AlreadyRegistered(const ScoreEntry& entry);
     void Log(const HttpRequest& request, int status, const std::string& reason) const;

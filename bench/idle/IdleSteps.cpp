@@ -8,7 +8,6 @@
 //
 // usage: lily_idle_steps [FRAMES_A_SECOND] [--sound] [--seconds N]
 //   30 frames a second, no sound and no end but the window's close by default.
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +19,7 @@
 #include "resources/PackedResources.h"
 #include "stage/Scene.h"
 #include "stage/Stage.h"
+#include "tools/replay/Replay.h"
 
 namespace {
 
@@ -44,17 +44,6 @@ void NoteLateness()
     const int32_t now = TickDeadline(0);
     const int32_t late = TickDiff(now, gScene->NextFrameDue());
     if (late >= 0 && TickReached(now, gCountFrom)) gLateness.push_back(late);
-}
-
-void PrintLateness()
-{
-    if (gLateness.empty()) return;
-    std::sort(gLateness.begin(), gLateness.end());
-    const auto at = [](double share) {
-        return gLateness[std::min(gLateness.size() - 1, static_cast<size_t>(share * double(gLateness.size())))];
-    };
-    std::printf("frame lateness over %zu frames: median %d ms, 99th %d ms, 99.9th %d ms, max %d ms\n",
-                gLateness.size(), at(0.5), at(0.99), at(0.999), gLateness.back());
 }
 
 // The sound device opened as the game opens it for its waves (8 bits,
@@ -133,6 +122,6 @@ int main(int argc, char** argv)
     SetStepStartHook(&NoteLateness);
     gWindow->Show();
     app->Run();
-    PrintLateness();
+    std::printf("%s\n", LatenessLine(gLateness).c_str());
     return 0;
 }

@@ -253,13 +253,13 @@ bool SdlWindow::CopyToWindow(int dstX, int dstY, int width, int height, const Pi
     if (!ClipAxis(dx, sx, w, source.width, at.visibleWidth) || !ClipAxis(dy, sy, h, source.height, at.visibleHeight))
         return false;
 
-    uint32_t lut[256];
-    if (source.bitsPerPixel == 8)
-        for (int i = 0; i < 256; ++i) lut[i] = MapColor(format, palette[i].r, palette[i].g, palette[i].b);
-
     if (SDL_MUSTLOCK(target_) && SDL_LockSurface(target_) != 0) return false;
     SDL_Rect screen;
     if (const int s = at.WholeScale()) {
+        // The area-weighted path below mixes the palette's colours itself.
+        uint32_t lut[256];
+        if (source.bitsPerPixel == 8)
+            for (int i = 0; i < 256; ++i) lut[i] = MapColor(format, palette[i].r, palette[i].g, palette[i].b);
         screen = SDL_Rect{at.left + int(dx) * s, at.top + int(dy) * s, int(w) * s, int(h) * s};
         BlitScaled(target_, screen.x, screen.y, int(w), int(h), source, int(sx), int(sy), lut, s);
     } else {
