@@ -6,6 +6,6 @@
 set -euo pipefail
 exec bash "$(dirname "$0")/deps.sh" \
   clang libclang-rt-14-dev libgtest-dev googletest \
-  xvfb xauth xfonts-base xdotool x11-utils openbox sox imagemagick librsvg2-bin python3 \
-  desktop-file-utils appstream groff-base man-db systemd strace \
+  xvfb xauth xfonts-base xdotool x11-utils openbox wmctrl sox imagemagick librsvg2-bin python3 \
+  desktop-file-utils appstream groff-base man-db systemd strace iproute2 \
   libcpp-httplib-dev postgresql chromium tesseract-ocr

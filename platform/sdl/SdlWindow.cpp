@@ -46,6 +46,66 @@ bool SetFullScreenState(SDL_Window* window, bool on, bool mapped)
     return true;
 }
 
+// Whether a window manager runs that takes requests for full screen
+// (EWMH: the root names its check window, which names itself, and lists
+// _NET_WM_STATE_FULLSCREEN among what it supports). Such a manager keeps a
+// window's place, size and maximised state while it covers the screen, and
+// gives them back when it no longer does.
+bool WindowManagerTakesFullScreen(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    Window root = DefaultRootWindow(display);
+    auto windowProperty = [display](Window of, Atom name, Window* out) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = XGetWindowProperty(display, of, name, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                                        &data) == Success &&
+                     type == XA_WINDOW && format == 32 && count == 1;
+        if (found) *out = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
+        if (data) XFree(data);
+        return found;
+    };
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Window manager = None, itself = None;
+    if (!windowProperty(root, check, &manager)) return false;
+    // A manager that has ended may have left the root's property behind,
+    // naming a window that is gone: asking that window is an X error, which
+    // must not reach SDL's handler.
+    XSync(display, False);
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    bool alive = windowProperty(manager, check, &itself) && itself == manager;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!alive) return false;
+
+    Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    bool takes = false;
+    for (long offset = 0; !takes;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, root, supported, offset, 256, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) != Success ||
+            type != XA_ATOM || format != 32) {
+            if (data) XFree(data);
+            break;
+        }
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !takes; ++i) takes = atoms[i] == fullScreen;
+        XFree(data);
+        if (after == 0) break;
+        offset += long(count);
+    }
+    return takes;
+}
+
 // Shrinks one axis of a copy so that it stays inside [0, limit) on both the
 // source and the destination side.
 bool ClipAxis(long long& dst, long long& src, long long& size, long long srcLimit, long long dstLimit)
@@ -73,6 +133,7 @@ SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, TCo
     // whole start-up has run, already at its final place and size. A window
     // opens at the largest whole multiple of the client that its display's
     // free area holds; the window manager may then make it any size.
+    framed_ = !fullScreen_;
     PixelSize size = WindowedSize();
     window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE));
@@ -134,6 +195,7 @@ void SdlWindow::ApplyMode()
         fullScreenState_ = false;
         SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowBordered(window_, SDL_TRUE);
+        framed_ = true;
         SDL_SetWindowResizable(window_, SDL_TRUE);
         SDL_SetWindowMinimumSize(window_, std::max(1, width_), std::max(1, height_));
         // Back from full screen, the window takes the place and size it had.
@@ -168,6 +230,20 @@ PixelSize SdlWindow::WindowedSize() const
 void SdlWindow::ToggleFullScreen()
 {
     if (!window_) return;
+    // A framed window under a window manager that knows full screen is
+    // handed to it alone, both ways: it gives the window back as it had it,
+    // maximised or not, and remembers where an un-maximised window goes.
+    // Resizing or moving the window ourselves on the way would count as the
+    // window's new place, and leaving full screen through SDL drops the
+    // maximised state.
+    if (fullScreen_ ? managerFullScreen_ : shown_ && framed_ && WindowManagerTakesFullScreen(window_)) {
+        fullScreen_ = !fullScreen_;
+        SetFullScreenState(window_, fullScreen_, true);
+        managerFullScreen_ = fullScreenState_ = fullScreen_;
+        targetStale_ = true;
+        EnsureTarget();
+        return;
+    }
     // The window's place and size, to go back to.
     if (!fullScreen_ && shown_) {
         SDL_GetWindowPosition(window_, &windowPlace_.x, &windowPlace_.y);

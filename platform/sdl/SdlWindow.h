@@ -88,6 +88,8 @@ private:
     TColor color_ = 0;
     bool shown_ = false;
     bool fullScreenState_ = false;  // full screen asked for by us, not through SDL, which does not know of it
+    bool managerFullScreen_ = false; // and this time of a window manager, which gives the window back itself
+    bool framed_ = false;           // the window has been shown with its frame, in the window mode
     bool repaintQueued_ = false;
     bool targetStale_ = false;      // the target must be filled and painted again
     uint32_t buttons_ = 0;          // SDL button mask as of the last button event handled
