@@ -546,15 +546,20 @@ def check_audio(session, reports):
 
 
 def check_no_display(args, label, smoke):
-    """Without DISPLAY the program ends at once with 1 and says why."""
+    """Without DISPLAY the program ends at once with 1 and says why, its
+    own line first: with no XDG_RUNTIME_DIR either (a root shell, a build
+    box) nothing else speaks before it."""
     session = Session(args.keep)
     try:
+        for name in ("XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"):
+            session.env.pop(name, None)
         command = [args.program, session.path("reports")] if smoke else [args.program]
         program = session.start(command, "program")
         code = wait_exit(program, 20)
         err = session.read("program.err")
         check(code == 1, f"without a display {label} must end with 1, not {code}")
-        check("No display" in err, f"without a display {label} must say so on standard error: {err!r}")
+        check(err.startswith("No display found"), f"without a display {label} must say so on standard error, "
+              f"first: {err!r}")
         if smoke:
             check("message box 0" in session.read("reports"), "with no display, ShowMessageBox must answer false")
     finally:
