@@ -21,13 +21,23 @@ int ShowScoreTable()
 {
     CheckWebSettings();
     std::string table = std::string(ScoreServer()) + "/";
-    bool opened = false;
-    ScoreServerOutcome outcome = OpenScorePage(ScoreServer(), table.c_str(), &opened);
+    BrowserResult browser;
+    ScoreServerOutcome outcome = OpenScorePage(ScoreServer(), table.c_str(), &browser);
+    if (outcome == ScoreServerOutcome::OtherAccount) {
+        std::fprintf(stderr, "lilyfling: %s (%s)\n", DescribeScoreServerOutcome(outcome), table.c_str());
+        return 1;
+    }
     if (outcome != ScoreServerOutcome::NotLocal && outcome != ScoreServerOutcome::Answering &&
         outcome != ScoreServerOutcome::Started)
         std::fprintf(stderr, "lilyfling: %s\n", DescribeScoreServerOutcome(outcome));
-    if (!opened) {
-        std::fprintf(stderr, "lilyfling: no web browser could be started for %s\n", table.c_str());
+    if (browser.outcome != BrowserResult::Outcome::Opened) {
+        // One line: the address to open by hand, what went wrong, and the
+        // last of what the browser said about it.
+        char problem[160], words[240];
+        DescribeBrowserFailure(browser, problem, sizeof problem);
+        LastWordsOf(browser, words, sizeof words);
+        std::fprintf(stderr, "lilyfling: no web browser opened %s (%s%s%s)\n", table.c_str(), problem,
+                     words[0] ? ": " : "", words);
         return 1;
     }
     return 0;
