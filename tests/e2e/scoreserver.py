@@ -7,11 +7,15 @@ on-demand   a fresh HOME with no server running: the title page's exit button,
             registers with the same server; with the idle time shortened the
             server is gone after it; `lilyfling --scores` then brings it up
             again and opens the table, which still holds both games
-settings    score server settings that cannot be used stop the game at once
-            with exit code 1 and one line; a good one is used as it is
+settings    score server and start-up host settings that cannot be used
+            stop the game at once with exit code 1 and one line; a good
+            score server is used as it is
 no-network  under strace, a default start opens no socket but the X
             connection's and the kernel's device events; with
-            LILYFLING_TRACK_HOST set the start-up request is made
+            LILYFLING_TRACK_HOST set the start-up request is made in a
+            network namespace with a default route and not in one with
+            loopback only (each made by the test; without namespaces, as
+            this machine's route says)
 
 Every server is on a free loopback port; every process started here,
 the servers the game started included, is ended on the way out.
@@ -61,6 +65,7 @@ os.replace(record + ".part", record)
 """
 
 BAD_SETTINGS = ["http://a b", "--new-window=x", "file:///etc/passwd", "http://h/x?y"]
+BAD_TRACK_HOSTS = ["a b", "h/path", "h:0", "-x"]
 ERROR_CAPTION = "Offical Application Error"
 
 
@@ -315,17 +320,19 @@ def scenario_settings(args):
         base = player.environment(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             base.pop(name, None)
-        for value in BAD_SETTINGS:
+        refusals = [("LILYFLING_SCORE_SERVER", value, "The score server LILYFLING_SCORE_SERVER") for value in BAD_SETTINGS]
+        refusals += [("LILYFLING_TRACK_HOST", value, "The start-up request's host LILYFLING_TRACK_HOST")
+                     for value in BAD_TRACK_HOSTS]
+        for variable, value, named in refusals:
             for arguments in ([], ["--scores"]):
-                env = dict(base, LILYFLING_SCORE_SERVER=value)
+                env = dict(base, **{variable: value})
                 result = subprocess.run([args.program] + arguments, env=env, stdin=subprocess.DEVNULL,
                                         capture_output=True, text=True, timeout=30)
-                label = f"{value!r} {' '.join(arguments)}"
+                label = f"{variable}={value!r} {' '.join(arguments)}"
                 lines = result.stderr.splitlines()
                 check(result.returncode == 1, f"{label}: exit code {result.returncode}, not 1")
-                check(len(lines) == 1 and lines[0].startswith(
-                    f"{ERROR_CAPTION}: The score server LILYFLING_SCORE_SERVER cannot be used: "),
-                    f"{label}: standard error {result.stderr!r}")
+                check(len(lines) == 1 and lines[0].startswith(f"{ERROR_CAPTION}: {named} cannot be used: "),
+                      f"{label}: standard error {result.stderr!r}")
         check(not player.fetches(), "a refused setting reached the browser")
 
         good = "https://scores.example:8443/lily"
@@ -336,8 +343,8 @@ def scenario_settings(args):
         poll("the stand-in browser", lambda: player.fetches(), 30)
         check(player.fetches()[0]["args"] == [good + "/"], f"{good}: the browser got {player.fetches()[0]['args']}")
         check(not server_pids(player.port), "a server was started for another machine")
-        print(f"settings: {len(BAD_SETTINGS)} bad score servers stop the game and --scores with 1 and one line; "
-              f"{good} is used as it is")
+        print(f"settings: {len(BAD_SETTINGS)} bad score servers and {len(BAD_TRACK_HOSTS)} bad start-up hosts stop "
+              f"the game and --scores with 1 and one line; {good} is used as it is")
     finally:
         player.close()
 
@@ -352,13 +359,51 @@ def traced_calls(trace):
     return calls
 
 
-def start_traced(game, env):
+# Network namespaces of the test's own, so that what the game does with and
+# without a route to the Internet is tried on any machine, an isolated build
+# box included: loopback only, or with a default route through a pair of
+# virtual interfaces that lead nowhere (documentation addresses; nothing is
+# sent there: the request goes to 127.0.0.1).
+LOOPBACK_ONLY = "ip link set lo up"
+WITH_ROUTE = ("ip link set lo up && ip link add lily0 type veth peer name lily1 && ip link set lily1 up && "
+              "ip link set lily0 up && ip addr add 198.51.100.1/24 dev lily0 && "
+              "ip route add default via 198.51.100.2 dev lily0")
+
+
+def in_namespace(setup):
+    """A command prefix that runs a program in a network namespace of its
+    own made by `setup` (in a user namespace too when not root), or None
+    when this machine does not let the test make one."""
+    base = ["unshare", "--net"] if os.geteuid() == 0 else ["unshare", "--user", "--map-root-user", "--net"]
+    prefix = base + ["sh", "-c", setup + ' && exec "$@"', "lily-netns"]
+    if not shutil.which("unshare") or not shutil.which("ip"):
+        return None
+    try:
+        done = subprocess.run(prefix + ["true"], stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+    except subprocess.TimeoutExpired:
+        return None
+    return prefix if done.returncode == 0 else None
+
+
+def has_default_route():
+    """Whether this namespace has a default route, as the game looks for one."""
+    try:
+        with open("/proc/net/route") as f:
+            if any(line.split()[1:2] == ["00000000"] for line in f.readlines()[1:]):
+                return True
+        with open("/proc/net/ipv6_route") as f:
+            return any(line.split()[0] == "0" * 32 and line.split()[1] == "00" for line in f)
+    except OSError:
+        return False
+
+
+def start_traced(game, env, prefix=()):
     game.session.env.pop("LILYFLING_TRACK_HOST", None)
     game.session.env.update(env)
     game.session.start_xvfb(game.width, game.height, 24)
     trace = game.session.path("trace")
-    game.process = game.session.start(["strace", "-f", "-qq", "-e", "trace=network", "-o", trace,
-                                       game.args.program], "game")
+    game.process = game.session.start(list(prefix) + ["strace", "-f", "-qq", "-e", "trace=network", "-o", trace,
+                                                      game.args.program], "game")
     return trace
 
 
@@ -406,21 +451,42 @@ def scenario_no_network(args):
 
     e2e.run_game(args, default, start=False)
 
-    def with_host(game):
-        start_traced(game, {"LILYFLING_TRACK_HOST": "127.0.0.1"})
+    def requested(game):
+        return any(call == "connect" and "AF_INET" in text and "127.0.0.1" in text
+                   for call, text in traced_calls(game.session.read("trace")))
 
-        def requested():
-            game.alive_or_fail()
-            return any(call == "connect" and "AF_INET" in text and "127.0.0.1" in text
-                       for call, text in traced_calls(game.session.read("trace")))
+    # With a host set, the request is made where there is a route to the
+    # Internet, and not where there is none (the game's network check).
+    cases = []
+    for setup, online, label in ((WITH_ROUTE, True, "a namespace with a default route"),
+                                 (LOOPBACK_ONLY, False, "a namespace with loopback only")):
+        prefix = in_namespace(setup)
+        if prefix is not None:
+            cases.append((prefix, online, label))
+    if not cases:
+        online = has_default_route()
+        cases.append(((), online, "this machine, which has " + ("a" if online else "no") + " default route"))
 
-        poll("the start-up request's connection to 127.0.0.1 in the trace", requested, 30)
-        check("Connecting to Host..." in game.log() or "Looking Up Host." in game.log(),
-              "the start-up request left no trace in the debug log")
-        end_traced(game)
+    for prefix, online, label in cases:
+        def with_host(game):
+            start_traced(game, {"LILYFLING_TRACK_HOST": "127.0.0.1"}, prefix)
+            if online:
+                poll(f"{label}: the start-up request's connection to 127.0.0.1 in the trace",
+                     lambda: game.alive_or_fail() or requested(game), 30)
+                check("Connecting to Host..." in game.log() or "Looking Up Host." in game.log(),
+                      f"{label}: the start-up request left no trace in the debug log")
+            else:
+                # The check comes before the intro: once the Game scene runs,
+                # the request would have been made.
+                game.wait_game_scene()
+                check("No Internet connection." in game.log(),
+                      f"{label}: the debug log does not say there is no Internet connection:\n" + game.log()[-1500:])
+                check(not requested(game), f"{label}: the start-up request was made without a route")
+            end_traced(game)
 
-    e2e.run_game(args, with_host, start=False)
-    print("no network: a default start connects only to the X server; with LILYFLING_TRACK_HOST the request is made")
+        e2e.run_game(args, with_host, start=False)
+    print("no network: a default start connects only to the X server; with LILYFLING_TRACK_HOST the request is "
+          "made in " + " and ".join(f"{label}: {'made' if online else 'not made'}" for _, online, label in cases))
 
 
 SCENARIOS = {
