@@ -9,6 +9,7 @@
 
 #include "platform/sdl/SdlApplication.h"
 #include "platform/sdl/SdlWaveOut.h"
+#include "platform/sdl/SdlWindow.h"
 
 struct SdlPlatform::Parts {
     explicit Parts(const SdlPlatformOptions& options) : app(options, clock) {}
@@ -59,7 +60,11 @@ void SkipUnreachableWayland()
 
 }  // namespace
 
-SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : parts_(new Parts(options)) {}
+SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : parts_(new Parts(options))
+{
+    if (options.windowClass) windowClass_ = options.windowClass;
+    SetWindowIcon(options.icon, options.iconSize);
+}
 
 SdlPlatform::~SdlPlatform()
 {
@@ -91,6 +96,8 @@ bool SdlPlatform::Start()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The browser taking the focus must not minimise the game.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window's class, whatever the executable is called.
+    if (!windowClass_.empty()) SDL_SetHint(SDL_HINT_APP_NAME, windowClass_.c_str());
 
     SkipUnreachableWayland();
 

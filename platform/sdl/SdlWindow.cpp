@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlWindow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/sdl/SdlBlit.h"
 #include "platform/sdl/SdlInput.h"
@@ -106,6 +107,11 @@ bool WindowManagerTakesFullScreen(SDL_Window* window)
     return takes;
 }
 
+const uint8_t* gIcon = nullptr;
+size_t gIconSize = 0;
+
+uint32_t ReadLittleEndian(const uint8_t* at) { return uint32_t(at[0]) | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24; }
+
 // Shrinks one axis of a copy so that it stays inside [0, limit) on both the
 // source and the destination side.
 bool ClipAxis(long long& dst, long long& src, long long& size, long long srcLimit, long long dstLimit)
@@ -117,6 +123,53 @@ bool ClipAxis(long long& dst, long long& src, long long& size, long long srcLimi
 }
 
 }  // namespace
+
+void SetWindowIcon(const uint8_t* icon, size_t size)
+{
+    gIcon = icon;
+    gIconSize = icon ? size : 0;
+}
+
+void SdlWindow::ApplyIcon()
+{
+    // The whole pictures of the list, each no larger than 512 pixels a side.
+    std::vector<long> cardinals;  // Xlib takes 32-bit properties as longs
+    const uint8_t* largest = nullptr;
+    int largestSize = 0;
+    for (size_t at = 0; at + 8 <= gIconSize;) {
+        uint32_t width = ReadLittleEndian(gIcon + at), height = ReadLittleEndian(gIcon + at + 4);
+        if (width < 1 || height < 1 || width > 512 || height > 512 ||
+            uint64_t(width) * height * 4 > gIconSize - at - 8)
+            break;
+        const uint8_t* pixels = gIcon + at + 8;
+        cardinals.push_back(long(width));
+        cardinals.push_back(long(height));
+        for (uint32_t i = 0; i < width * height; ++i) cardinals.push_back(long(ReadLittleEndian(pixels + 4 * i)));
+        if (int(width * height) > largestSize) {
+            largestSize = int(width * height);
+            largest = gIcon + at;
+        }
+        at += 8 + size_t(width) * height * 4;
+    }
+    if (!largest) return;
+    // SDL takes one picture, for any kind of display; on X11 the window then
+    // gets the whole list, so that each place draws the size it needs.
+    int width = int(ReadLittleEndian(largest)), height = int(ReadLittleEndian(largest + 4));
+    std::vector<uint32_t> argb(size_t(width) * height);
+    for (size_t i = 0; i < argb.size(); ++i) argb[i] = ReadLittleEndian(largest + 8 + 4 * i);
+    if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), width, height, 32, width * 4,
+                                                                   SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(window_, picture);
+        SDL_FreeSurface(picture);
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(cardinals.data()), int(cardinals.size()));
+    XFlush(display);
+}
 
 SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, TColor color, SdlPresentMode mode,
                      bool fullScreen, int scale, uint32_t repaintEvent)
@@ -137,6 +190,7 @@ SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, TCo
     PixelSize size = WindowedSize();
     window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE));
+    if (window_) ApplyIcon();
     if (window_ && !fullScreen_) SDL_SetWindowMinimumSize(window_, std::max(1, width_), std::max(1, height_));
     if (window_ && mode_ == SdlPresentMode::StreamingTexture) {
         renderer_ = SDL_CreateRenderer(window_, -1, 0);

@@ -13,6 +13,11 @@
 #include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 
+// The icon every window made from now on shows (see SdlPlatformOptions::icon);
+// the data must stay while windows are made. A list that is not whole is
+// shown as far as it is.
+void SetWindowIcon(const uint8_t* icon, size_t size);
+
 class SdlWindow final : public IWindow {
 public:
     // `repaintEvent` is the SDL event type the loop hands back to HandleRepaint;
@@ -72,6 +77,8 @@ private:
     void HandleWindowEvent(const SDL_WindowEvent& event);
     void HandleKey(const SDL_KeyboardEvent& key);
     void HandleButton(const SDL_MouseButtonEvent& button);
+    // Gives the window the icon of SetWindowIcon.
+    void ApplyIcon();
 
     SDL_Window* window_ = nullptr;
     SdlPresentMode mode_;

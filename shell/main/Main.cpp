@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics/Fonts.h"
+#include "platform/Resources.h"
 #include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "scenes/Scenes.h"
@@ -59,6 +60,14 @@ int main(int argc, char** argv)
     options.fullScreen = line.fullScreen;
     static_assert(kScaleFitValue == kScaleFit && kScaleAutoValue == kScaleAuto);
     options.scale = line.scale;
+    // The name and icon of the package's desktop entry (StartupWMClass,
+    // the frog icon drawn into the program at build time).
+    options.windowClass = "lilyfling";
+    EmbeddedResource icon;
+    if (FindEmbeddedResource("LILYICON", "WindowIcon", &icon)) {
+        options.icon = icon.data;
+        options.iconSize = icon.size;
+    }
     SdlPlatform platform(options);
     if (!platform.Start()) return 1;
     return RunLilyfling();

@@ -1193,6 +1193,68 @@ def scenario_game_window(args):
     run_game(args, body, 2560, 1440, options=["--window", "--scale", "1"], window=True)
 
 
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ICON_SIZES = [16, 24, 32, 48, 64, 128]
+
+
+def window_icons(session, wid):
+    """{size: [0xAARRGGBB, ...]} of the window's _NET_WM_ICON."""
+    out = session.x_ok("xprop", "-id", wid, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    check("=" in out, f"the window has no _NET_WM_ICON: {out.strip()}")
+    values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[:2]
+        check(width == height and len(values) >= 2 + width * height, f"a broken icon list at {width} x {height}")
+        icons[width] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
+def svg_pixels(path, size, session):
+    """The SVG drawn at size x size by librsvg, as 0xAARRGGBB numbers."""
+    png = session.path(f"icon-{size}.png")
+    subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", png, path], check=True)
+    rgba = subprocess.run(["convert", png, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
+    return [rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2] for i in range(0, len(rgba), 4)]
+
+
+def scenario_window_icon(args):
+    """The window shows the package's frog icon (_NET_WM_ICON, drawn into
+    the game at build time at the sizes panels use), and its WM_CLASS is the
+    StartupWMClass of the package's desktop entry."""
+    def body(game):
+        wid = check_one_window(game.session, game.window_rect(), "Lily Heave", decorated=True)
+        props = game.session.x_ok("xprop", "-id", wid, "WM_CLASS")
+        match = re.search(r'WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"', props)
+        check(match, f"the window has no WM_CLASS: {props.strip()}")
+        with open(os.path.join(SOURCE_DIR, "packaging", "lilyfling.desktop")) as f:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M)
+        check(wm_class and wm_class.group(1) == match.group(2),
+              f"the desktop entry's StartupWMClass ({wm_class and wm_class.group(1)}) is not the window's class "
+              f"{match.group(2)!r}")
+        icons = window_icons(game.session, wid)
+        check(sorted(icons) == ICON_SIZES, f"the icon comes at {sorted(icons)}, not {ICON_SIZES}")
+        svg = os.path.join(SOURCE_DIR, "assets", "pictures", "FrogIconAlive.svg")
+        for size in (16, 64):
+            expected = svg_pixels(svg, size, game.session)
+            bad = 0
+            for got, want in zip(icons[size], expected):
+                channels = [(got >> s & 255, want >> s & 255) for s in (24, 16, 8, 0)]
+                alpha = max(channels[0])
+                # A pixel's colour counts as far as it shows.
+                if any(abs(a - b) > (3 if shift == 0 or alpha > 128 else 40)
+                       for shift, (a, b) in enumerate(channels)):
+                    bad += 1
+            check(bad <= size * size // 100, f"the {size} x {size} icon differs from the frog icon in {bad} pixels")
+        game.session.x_ok(args.wmclose, wid)
+        check(game.wait_exit() == 0, "the game did not end with 0 on a close request")
+        print(f"window icon: the frog icon at {', '.join(map(str, ICON_SIZES))} pixels, as librsvg draws "
+              f"{os.path.basename(svg)}; WM_CLASS {match.group(1)!r}, {match.group(2)!r} as the desktop entry says")
+
+    run_game(args, body, options=["--window", "--scale", "1"], window=True)
+
+
 # (arguments, exit code, text on standard output, text on standard error)
 COMMAND_LINES = [
     (["--version"], 0, "lilyfling ", ""),
@@ -1679,6 +1741,7 @@ SCENARIOS = {
     "santa": scenario_santa,
     "title-scaled": scenario_title_scaled,
     "game-window": scenario_game_window,
+    "window-icon": scenario_window_icon,
     "command-line": scenario_command_line,
 }
 SCENARIOS.update(scaling.scenarios(sys.modules[__name__]))
