@@ -22,6 +22,7 @@ import time
 
 import endscreen
 import intro
+import loudness
 import patterns
 import play
 import santa
@@ -1101,18 +1102,78 @@ def throw_frog(game, field, index):
     return fate
 
 
+# The hover over a button, and the sounds of a round that a player must hear
+# above it (the first frog, thrown at once, falls short into the pond; the
+# later ones mostly overshoot into the alligator's jaws).
+HOVER_SOUND = "roll6.wav"
+ABOVE_THE_HOVER = ("splash.wav", "Alligator.wav", "Spikes.wav")
+ABOVE_BY_LU = 3.0
+
+
+def point_until_heard(game, point, samples, timeout=20):
+    """Moves the pointer onto point from off the stage until the audio file
+    holds one more whole copy of the hover's samples: a blink or twitch of
+    the title page, which comes first, may refuse or cut it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        heard = game.audio().count(samples)
+        game.session.x_ok("xdotool", "mousemove", "--sync", "1", "1")
+        game.session.x_ok("xdotool", "mousemove", "--sync", str(point[0]), str(point[1]))
+        end = min(deadline, time.monotonic() + 1.5)
+        while time.monotonic() < end:
+            game.alive_or_fail()
+            if game.audio().count(samples) > heard:
+                return
+            time.sleep(0.05)
+        if time.monotonic() >= deadline:
+            raise Failure(f"pointing at the button for {timeout} s, its hover was never heard whole")
+
+
+def heard_level(game, sound_dir, name):
+    """(loudness in LUFS, RMS in dBFS) of the first whole playing of a sound in
+    the audio file: the stretch a player heard while it played."""
+    samples = intro.wave_samples(os.path.join(sound_dir, name))
+
+    def whole():
+        audio = game.audio()
+        return audio if samples in audio else None
+
+    audio = poll(f"{name} heard whole in the audio file", whole, 10)
+    at = audio.find(samples)
+    heard = audio[at:at + len(samples)]
+    return loudness.loudness(heard), loudness.rms_db(heard)
+
+
+def check_round_above_the_hover(game, sound_dir):
+    hover = heard_level(game, sound_dir, HOVER_SOUND)
+    levels = []
+    for name in ABOVE_THE_HOVER:
+        lufs, rms = heard_level(game, sound_dir, name)
+        check(lufs >= hover[0] + ABOVE_BY_LU and rms > hover[1],
+              f"{name} ({lufs:.1f} LUFS, {rms:.1f} dB RMS) should sound at least {ABOVE_BY_LU} LU louder than "
+              f"the hover over a button ({hover[0]:.1f} LUFS, {hover[1]:.1f} dB RMS)")
+        levels.append(f"{name} {lufs:.1f}")
+    return f"{', '.join(levels)} LUFS above the hover's {hover[0]:.1f}"
+
+
 def scenario_play_round(args):
-    """Out of the title page with Space; ten frogs thrown with Space as a
-    player throws them, each checked against the power the slider stopped
-    at; the round's sign, and past it."""
+    """Out of the title page with Space, after pointing at a button; ten
+    frogs thrown with Space as a player throws them, each checked against
+    the power the slider stopped at; the round's sign, and past it. In the
+    round's recorded audio the splash, the bite and the spikes sound louder
+    than the hover over the button."""
     def body(game):
         field = play.Field(args.bmp_dir, game.origin())
-        check_title_page(game)
+        page = check_title_page(game)
+        point_until_heard(game, page.centre_of("TitleRules"),
+                          intro.wave_samples(os.path.join(args.sound_dir, HOVER_SOUND)))
+        game.session.x_ok("xdotool", "mousemove", "--sync", "1", "1")
         game.keys("space")
         fates = [throw_frog(game, field, i) for i in range(10)]
         next_round = fates.count("bullseye") >= 2
         game.check_screen(field.sign(next_round), "the round's sign", 15)
         check(sound_count(game, "GameOvr.wav" if next_round else "Buzzer.wav") == 1, "the sign's sound")
+        heard = check_round_above_the_hover(game, args.sound_dir)
         # The sign waits for a key.
         time.sleep(1)
         game.check_screen(field.sign(next_round), "the round's sign a second later", 5)
@@ -1128,7 +1189,7 @@ def scenario_play_round(args):
         code = game.wait_exit()
         check(code == 0, f"after a close request the game ended with {code}")
         print(f"a round played: {', '.join(fates)}; the sign for {'the next round' if next_round else 'game over'} "
-              "and past it")
+              f"and past it; heard: {heard}")
 
     run_game(args, body)
 
