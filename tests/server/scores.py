@@ -57,20 +57,23 @@ class Session:
         return subprocess.run([self.args.server] + arguments, env=env or self.env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=timeout)
 
-    def start_server(self, database, name="server", extra=()):
+    def start_server(self, database, name="server", extra=(), listen="127.0.0.1:0", wrapper=(), stderr=None):
+        """Starts the server on `listen` (under `wrapper`, such as ip netns
+        exec) and returns its process, with .port and .host (as it printed
+        it). `stderr` replaces the log file (a pipe nobody reads)."""
         out = open(self.path(name + ".out"), "w")
-        err = open(self.path(name + ".err"), "w")
-        process = subprocess.Popen([self.args.server, "--listen", "127.0.0.1:0", "--db", database] + list(extra),
-                                   env=self.env,
+        err = open(self.path(name + ".err"), "w") if stderr is None else stderr
+        process = subprocess.Popen(list(wrapper) + [self.args.server, "--listen", listen, "--db", database] +
+                                   list(extra), env=self.env,
                                    stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
         self.processes.append(process)
 
-        def port():
+        def address():
             check(process.poll() is None, f"the server ended with {process.returncode}: " + self.read(name + ".err"))
-            match = re.search(r"served on http://127\.0\.0\.1:(\d+)/", self.read(name + ".out"))
-            return int(match.group(1)) if match else None
+            return re.search(r"served on http://\[?([^\]/]*?)\]?:(\d+)/", self.read(name + ".out"))
 
-        process.port = poll("the server's address", port, 30)
+        match = poll("the server's address", address, 30)
+        process.host, process.port = match.group(1), int(match.group(2))
         return process
 
     def read(self, name):
