@@ -12,7 +12,8 @@ flood    a request with 1,000,000 small headers (three times) gets 431 and
          (lengths, Connection headers, numbers with a leading zero, names
          with nothing visible) and the Host check
 forgery  30 wrong checks from one address, GET and POST alike, get 429
-         before the 30th, one log line each, never the check values; unranked
+         before the 30th, in the log the first of each status and a count of
+         the rest, never the check values; unranked
          registrations are limited the same way; an unranked then a ranked
          registration of one game are both kept; a registered game says so
          at once; the rank after saving at 1,000,000 rows, in a table made
@@ -290,9 +291,12 @@ def scenario_flood(session):
         check(answer and answer[0][0] == 431, f"header flood {attempt + 1}: {answer[:1]}")
     grown = resident_kb(server.pid) - before
     check(grown < 10 * 1024, f"three header floods grew the server by {grown} kB")
-    floods = poll("a log line for each flood",
-                  lambda: session.read("server.err").count("refused 127.0.0.1 431: the request's head") == 3, 10)
-    check(floods, "the floods were not logged once each")
+    # The first whole, the repeats from the same client summed up when the
+    # window ends.
+    floods = poll("the floods in the log",
+                  lambda: session.read("server.err").count("refused 127.0.0.1 431: the request's head") == 1 and
+                  "2 more like this from 127.0.0.1 in 10 s (library 431)" in session.read("server.err"), 20)
+    check(floods, "the floods were not logged")
     print(f"3 x 1,000,000 headers: 431 each, the server grew by {grown} kB")
 
     # The limits of a head: 100 lines and 8 KB.
@@ -387,12 +391,17 @@ def scenario_forgery(session):
     check(status == 200 and "Score registered" in page, f"another address was refused: {status}")
     status, page = request(port, "GET", "/", source="127.0.0.5")
     check(status == 200, f"the table was refused to the forger's address: {status}")
+    # One line for the first of each status, the others summed up when the
+    # window ends.
+    poll("the summaries of the refusals", lambda: "(429)" in session.read("server.err"), 20)
     log = session.read("server.err")
-    check(len(re.findall(r"refused 127\.0\.0\.5 403: ", log)) == 10, "not one log line per wrong check:\n" + log)
-    check(len(re.findall(r"refused 127\.0\.0\.5 429: ", log)) == 21, "not one log line per 429:\n" + log)
+    check(len(re.findall(r"refused 127\.0\.0\.5 403: ", log)) == 1 and
+          "... 9 more like this from 127.0.0.5 in 10 s (403)" in log, "the wrong checks are not in the log:\n" + log)
+    check(len(re.findall(r"refused 127\.0\.0\.5 429: ", log)) == 1 and
+          "... 20 more like this from 127.0.0.5 in 10 s (429)" in log, "the 429s are not in the log:\n" + log)
     for key2 in guesses + [real["key2"], real["roundkey"]]:
         check(key2 not in log, f"the log holds the check value {key2}")
-    print(f"30 wrong checks: {statuses.count(403)} x 403, then 429; the log has one line each")
+    print(f"30 wrong checks: {statuses.count(403)} x 403, then 429; the log has the first of each and a count")
 
     # Unranked games: ten a minute from one address.
     statuses = []
