@@ -33,13 +33,15 @@ HttpAnswer Page(int status, std::string body)
     answer.status = status;
     answer.body = std::move(body);
     // The pages need no script, no frames and nothing from elsewhere; the
-    // registration address is not passed on to other sites.
+    // registration address is not passed on to other sites. (Not
+    // "no-referrer": under it a browser sends "Origin: null" with the name
+    // form's own POST, which could then not be told from another site's.)
     answer.headers = {
         {"Content-Type", kHtml},
         {"Content-Security-Policy",
          "default-src 'none'; style-src 'unsafe-inline'; form-action 'self'; base-uri 'none'; frame-ancestors 'none'"},
         {"X-Content-Type-Options", "nosniff"},
-        {"Referrer-Policy", "no-referrer"},
+        {"Referrer-Policy", "same-origin"},
         {"Cache-Control", "no-store"},
     };
     return answer;
