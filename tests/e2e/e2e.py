@@ -1184,21 +1184,30 @@ def sound_count(game, name):
     return game.log().count(f"StartPlayingSound for {name} = 1")
 
 
-def throw_frog(game, field, index):
+def throw_frog(game, field, index, aim=None):
     """Waits for frog `index` (from 0) to come onto the catapult, throws it
     with Space while the slider runs, reads the power from where the slider
     stopped, and checks the frog's fate and its icon against what that power
-    gives. Returns the fate."""
+    gives. Returns the fate. aim "top" or "bottom": throw as the slider turns
+    at that end of the gauge, for a frog into the alligator or the pond."""
     def slider_running():
         game.alive_or_fail()
         first = field.slider_y(Screenshot(game.session, game.width, game.height))
+        taken = time.monotonic()
         second = field.slider_y(Screenshot(game.session, game.width, game.height))
-        return first != second
+        if first == second or first is None or second is None:
+            return None
+        return second, second < first, (taken + time.monotonic()) / 2
 
     # The slider runs once the frog has hopped onto the catapult. Each frog
-    # waits a little longer, so the throws come at different heights.
-    poll(f"frog {index + 1} on the catapult with the slider running", slider_running, 20)
-    time.sleep(0.05 + 0.11 * index)
+    # waits a little longer, so the throws come at different heights; an aimed
+    # one waits for its end of the gauge, which the strongest or the weakest
+    # throws surround for some 400 ms either side.
+    y, rising, seen = poll(f"frog {index + 1} on the catapult with the slider running", slider_running, 20)
+    if aim:
+        time.sleep(max(0.0, field.slider_ms_to(y, rising, aim) / 1000 - (time.monotonic() - seen)))
+    else:
+        time.sleep(0.05 + 0.11 * index)
     before = {name: sound_count(game, name) for name, _ in play.FATES.values()}
     game.keys("space")
 
@@ -1224,8 +1233,9 @@ def throw_frog(game, field, index):
 
 
 # The hover over a button, and the sounds of a round that a player must hear
-# above it (the first frog, thrown at once, falls short into the pond; the
-# later ones mostly overshoot into the alligator's jaws).
+# above it: the first frog is aimed into the pond, the second into the
+# alligator's jaws, and the spikes slide out as the round begins.
+AIMS = {0: "bottom", 1: "top"}
 HOVER_SOUND = "roll6.wav"
 ABOVE_THE_HOVER = ("splash.wav", "Alligator.wav", "Spikes.wav")
 ABOVE_BY_LU = 3.0
@@ -1291,7 +1301,9 @@ def scenario_play_round(args, shared_memory=True):
                           intro.wave_samples(os.path.join(args.sound_dir, HOVER_SOUND)))
         game.session.x_ok("xdotool", "mousemove", "--sync", "1", "1")
         game.keys("space")
-        fates = [throw_frog(game, field, i) for i in range(10)]
+        fates = [throw_frog(game, field, i, AIMS.get(i)) for i in range(10)]
+        for aimed, fate in (("water", fates[0]), ("alligator", fates[1])):
+            check(fate == aimed, f"a frog aimed into the {aimed} came to {fate}")
         next_round = fates.count("bullseye") >= 2
         game.check_screen(field.sign(next_round), "the round's sign", 15)
         check(sound_count(game, "GameOvr.wav" if next_round else "Buzzer.wav") == 1, "the sign's sound")
