@@ -22,6 +22,7 @@ import time
 
 import endscreen
 import intro
+import loudness
 import patterns
 import play
 import santa
@@ -1183,21 +1184,30 @@ def sound_count(game, name):
     return game.log().count(f"StartPlayingSound for {name} = 1")
 
 
-def throw_frog(game, field, index):
+def throw_frog(game, field, index, aim=None):
     """Waits for frog `index` (from 0) to come onto the catapult, throws it
     with Space while the slider runs, reads the power from where the slider
     stopped, and checks the frog's fate and its icon against what that power
-    gives. Returns the fate."""
+    gives. Returns the fate. aim "top" or "bottom": throw as the slider turns
+    at that end of the gauge, for a frog into the alligator or the pond."""
     def slider_running():
         game.alive_or_fail()
         first = field.slider_y(Screenshot(game.session, game.width, game.height))
+        taken = time.monotonic()
         second = field.slider_y(Screenshot(game.session, game.width, game.height))
-        return first != second
+        if first == second or first is None or second is None:
+            return None
+        return second, second < first, (taken + time.monotonic()) / 2
 
     # The slider runs once the frog has hopped onto the catapult. Each frog
-    # waits a little longer, so the throws come at different heights.
-    poll(f"frog {index + 1} on the catapult with the slider running", slider_running, 20)
-    time.sleep(0.05 + 0.11 * index)
+    # waits a little longer, so the throws come at different heights; an aimed
+    # one waits for its end of the gauge, which the strongest or the weakest
+    # throws surround for some 400 ms either side.
+    y, rising, seen = poll(f"frog {index + 1} on the catapult with the slider running", slider_running, 20)
+    if aim:
+        time.sleep(max(0.0, field.slider_ms_to(y, rising, aim) / 1000 - (time.monotonic() - seen)))
+    else:
+        time.sleep(0.05 + 0.11 * index)
     before = {name: sound_count(game, name) for name, _ in play.FATES.values()}
     game.keys("space")
 
@@ -1222,19 +1232,82 @@ def throw_frog(game, field, index):
     return fate
 
 
+# The hover over a button, and the sounds of a round that a player must hear
+# above it: the first frog is aimed into the pond, the second into the
+# alligator's jaws, and the spikes slide out as the round begins.
+AIMS = {0: "bottom", 1: "top"}
+HOVER_SOUND = "roll6.wav"
+ABOVE_THE_HOVER = ("splash.wav", "Alligator.wav", "Spikes.wav")
+ABOVE_BY_LU = 3.0
+
+
+def point_until_heard(game, point, samples, timeout=20):
+    """Moves the pointer onto point from off the stage until the audio file
+    holds one more whole copy of the hover's samples: a blink or twitch of
+    the title page, which comes first, may refuse or cut it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        heard = game.audio().count(samples)
+        game.session.x_ok("xdotool", "mousemove", "--sync", "1", "1")
+        game.session.x_ok("xdotool", "mousemove", "--sync", str(point[0]), str(point[1]))
+        end = min(deadline, time.monotonic() + 1.5)
+        while time.monotonic() < end:
+            game.alive_or_fail()
+            if game.audio().count(samples) > heard:
+                return
+            time.sleep(0.05)
+        if time.monotonic() >= deadline:
+            raise Failure(f"pointing at the button for {timeout} s, its hover was never heard whole")
+
+
+def heard_level(game, sound_dir, name):
+    """(loudness in LUFS, RMS in dBFS) of the first whole playing of a sound in
+    the audio file: the stretch a player heard while it played."""
+    samples = intro.wave_samples(os.path.join(sound_dir, name))
+
+    def whole():
+        audio = game.audio()
+        return audio if samples in audio else None
+
+    audio = poll(f"{name} heard whole in the audio file", whole, 10)
+    at = audio.find(samples)
+    heard = audio[at:at + len(samples)]
+    return loudness.loudness(heard), loudness.rms_db(heard)
+
+
+def check_round_above_the_hover(game, sound_dir):
+    hover = heard_level(game, sound_dir, HOVER_SOUND)
+    levels = []
+    for name in ABOVE_THE_HOVER:
+        lufs, rms = heard_level(game, sound_dir, name)
+        check(lufs >= hover[0] + ABOVE_BY_LU and rms > hover[1],
+              f"{name} ({lufs:.1f} LUFS, {rms:.1f} dB RMS) should sound at least {ABOVE_BY_LU} LU louder than "
+              f"the hover over a button ({hover[0]:.1f} LUFS, {hover[1]:.1f} dB RMS)")
+        levels.append(f"{name} {lufs:.1f}")
+    return f"{', '.join(levels)} LUFS above the hover's {hover[0]:.1f}"
+
+
 def scenario_play_round(args, shared_memory=True):
-    """Out of the title page with Space; ten frogs thrown with Space as a
-    player throws them, each checked against the power the slider stopped
-    at; the round's sign, and past it. Without shared memory the pictures
+    """Out of the title page with Space, after pointing at a button; ten
+    frogs thrown with Space as a player throws them, each checked against
+    the power the slider stopped at; the round's sign, and past it. In the
+    round's recorded audio the splash, the bite and the spikes sound louder
+    than the hover over the button. Without shared memory the pictures
     reach the X server inside the requests."""
     def body(game):
         field = play.Field(args.bmp_dir, game.origin())
-        check_title_page(game)
+        page = check_title_page(game)
+        point_until_heard(game, page.centre_of("TitleRules"),
+                          intro.wave_samples(os.path.join(args.sound_dir, HOVER_SOUND)))
+        game.session.x_ok("xdotool", "mousemove", "--sync", "1", "1")
         game.keys("space")
-        fates = [throw_frog(game, field, i) for i in range(10)]
+        fates = [throw_frog(game, field, i, AIMS.get(i)) for i in range(10)]
+        for aimed, fate in (("water", fates[0]), ("alligator", fates[1])):
+            check(fate == aimed, f"a frog aimed into the {aimed} came to {fate}")
         next_round = fates.count("bullseye") >= 2
         game.check_screen(field.sign(next_round), "the round's sign", 15)
         check(sound_count(game, "GameOvr.wav" if next_round else "Buzzer.wav") == 1, "the sign's sound")
+        heard = check_round_above_the_hover(game, args.sound_dir)
         # The sign waits for a key.
         time.sleep(1)
         game.check_screen(field.sign(next_round), "the round's sign a second later", 5)
@@ -1250,7 +1323,7 @@ def scenario_play_round(args, shared_memory=True):
         code = game.wait_exit()
         check(code == 0, f"after a close request the game ended with {code}")
         print(f"a round played: {', '.join(fates)}; the sign for {'the next round' if next_round else 'game over'} "
-              f"and past it{'' if shared_memory else ', on an X server without shared memory'}")
+              f"and past it{'' if shared_memory else ', on an X server without shared memory'}; heard: {heard}")
 
     run_game(args, body, shared_memory=shared_memory)
 
