@@ -6,8 +6,8 @@
 #include "base/Diagnostics.h"
 
 int32_t LastStepTime = 0;
-int32_t NextStepDueTime = 0;
-int32_t StepAskedTime = 0;
+std::optional<int32_t> NextStepDueTime;
+std::optional<int32_t> StepDueTime;
 
 namespace {
 // The longest sleep between steps even when nothing says a step is due: a
@@ -36,8 +36,9 @@ uint32_t TMyThread::Step(void* self, uint32_t now)
     // Frames are paced by the scenes' own timelines, so between them a step
     // finds nothing to do: the loop sleeps until the next one is due, or
     // until input or the end of a sound wakes it.
-    StepAskedTime = static_cast<int32_t>(now);
-    NextStepDueTime = 0;
+    const int32_t woke = static_cast<int32_t>(now);
+    StepDueTime = pacer->due_ && static_cast<int32_t>(*pacer->due_ - woke) <= 0 ? *pacer->due_ : woke;
+    NextStepDueTime.reset();
     pacer->step_();
     // The tick the step ran at: the game's clock holds still within a step
     // (shell/app/RealTime.h). The next step comes a tick later at the
@@ -45,7 +46,7 @@ uint32_t TMyThread::Step(void* self, uint32_t now)
     const uint32_t lastTick = ThePlatform().clock->TickCount();
     // A step that said nothing (no stage yet, or a fatal error) has no work
     // coming either.
-    const int32_t wanted =
-        NextStepDueTime != 0 ? static_cast<int32_t>(NextStepDueTime - lastTick) : kLongestStepSleepMs;
+    pacer->due_ = NextStepDueTime ? *NextStepDueTime : static_cast<int32_t>(lastTick + kLongestStepSleepMs);
+    const int32_t wanted = static_cast<int32_t>(static_cast<uint32_t>(*pacer->due_) - lastTick);
     return lastTick + static_cast<uint32_t>(std::clamp<int32_t>(wanted, 1, kLongestStepSleepMs));
 }

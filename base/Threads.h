@@ -6,6 +6,7 @@
 // sleeps until then, so one wake per frame runs the frame.
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 class TMyThread {
 public:
@@ -24,6 +25,10 @@ private:
     static uint32_t Step(void* self, uint32_t now);
 
     void (*step_)();
+    // The tick the last step named as next due, before the loop was told
+    // to wait at least a tick for it: a due tick before the end of a step
+    // that ran long is the measure of how late the next one is.
+    std::optional<int32_t> due_;
     bool started_ = false;
     std::atomic<bool> terminated_{false};
 };
@@ -39,9 +44,13 @@ void SetStepStartHook(void (*hook)());
 extern int32_t LastStepTime;
 
 // Written by each step: the tick by which the next step has something to do
-// (the loop sleeps until then unless input or a sound's end wakes it).
-extern int32_t NextStepDueTime;
-// Written before each step the loop runs: the tick the loop woke at for it,
-// 0 when steps are not run by the loop (tests call them). A step late by a
-// whole frame interval is one the main thread held up that long.
-extern int32_t StepAskedTime;
+// (the loop sleeps until then unless input or a sound's end wakes it);
+// empty when the step had nothing to say (no stage yet, or a fatal error).
+// Any tick may be due, 0 after the clock's wrap among them.
+extern std::optional<int32_t> NextStepDueTime;
+// Written before each step the loop runs: the tick it fell due, the one the
+// step before named or, when input or a sound's end woke the loop sooner,
+// the tick the loop woke at; empty when steps are not run by the loop (tests
+// call them). A step late by a whole frame interval is one the main thread
+// held up that long.
+extern std::optional<int32_t> StepDueTime;

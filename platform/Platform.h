@@ -1,8 +1,8 @@
 #pragma once
 // The seam between the engine and the machine it runs on.
 //
-// Everything the engine needs from the desktop (window, input, clock, step
-// thread, message box, audio device) is reached through the small interfaces
+// Everything the engine needs from the desktop (window, input, clock, the
+// loop that runs the animation steps, message box, audio device) is reached through the small interfaces
 // below. The game installs the SDL implementation (platform/sdl); tests install
 // the headless one (platform/headless). Engine code never includes SDL.
 #include <cstddef>
@@ -106,8 +106,8 @@ struct ScreenInfo {
     int bitsPerPixel = 0;
 };
 
-// The application object: message loop, screen, main window, message box, the
-// timer of the animation steps and a worker's way onto the main thread.
+// The application object: message loop, screen, main window, message box and
+// the timer of the animation steps.
 class IApplication {
 public:
     virtual ~IApplication() = default;
@@ -122,19 +122,12 @@ public:
     virtual void Terminate() = 0;
     // Modal box with one OK button. Returns false when no box could be shown.
     virtual bool ShowMessageBox(const char* caption, const char* text) = 0;
-    // Starts `body(arg)` on a new thread. Returns false on failure.
-    virtual bool StartThread(void (*body)(void*), void* arg) = 0;
-    // Called from a worker thread: runs `fn` on the main thread (inside Run)
-    // and returns when it has run. Returns false once the loop has ended.
-    virtual bool Synchronize(void (*fn)()) = 0;
-    // Called from a worker thread: returns once the tick count differs from
-    // `tick`, waiting at most about a millisecond.
-    virtual void WaitForTickAfter(uint32_t tick) = 0;
     // The animation steps: the message loop calls `step(arg, now)` on the
     // main thread as soon as it runs, and then again whenever the tick the
     // last call returned has come or WakeStep was called in between; `now` is
-    // the tick count the loop woke at for it. Returns false when the steps
-    // cannot be run.
+    // the tick count the loop woke at for it. Input that came before a step
+    // is handled before it, and what a step drew reaches the screen without
+    // waiting for a later one. Returns false when the steps cannot be run.
     using StepFunction = uint32_t (*)(void* arg, uint32_t now);
     virtual bool StartSteps(StepFunction step, void* arg) = 0;
     // From any thread: something the next step must see has happened (input

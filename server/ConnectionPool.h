@@ -4,12 +4,14 @@
 // connection that failed is dropped rather than returned, so a lost database
 // link is reopened on the next request. At most `limit` connections are open
 // at once: a database server shared by several score servers has only so
-// many to give, and a request beyond them waits for one to come back.
+// many to give, and a request beyond them waits for one to come back, for a
+// bounded time well inside the request's own deadline.
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <unordered_set>
 #include <vector>
 
 template <class Connection>
@@ -17,29 +19,38 @@ class ConnectionPool {
 public:
     using Opener = std::function<std::unique_ptr<Connection>()>;
 
-    ConnectionPool(Opener open, size_t limit) : open_(std::move(open)), limit_(limit) {}
+    ConnectionPool(Opener open, size_t limit, std::chrono::milliseconds longestWait = std::chrono::seconds(2))
+        : open_(std::move(open)), limit_(limit), longestWait_(longestWait)
+    {
+    }
 
-    // A connection for the caller alone; null when none can be opened, or
-    // when all are in use for longer than the wait allows.
+    // A connection for the caller alone; null when none can be opened, when
+    // all are in use for longer than the wait allows, or once stopped.
     std::unique_ptr<Connection> Borrow()
     {
         std::unique_lock<std::mutex> lock(mutex_);
-        auto deadline = std::chrono::steady_clock::now() + kLongestWait;
-        while (idle_.empty() && opened_ >= limit_) {
-            if (available_.wait_until(lock, deadline) == std::cv_status::timeout && idle_.empty() &&
-                opened_ >= limit_) {
-                return nullptr;
-            }
+        auto deadline = std::chrono::steady_clock::now() + longestWait_;
+        if (!available_.wait_until(lock, deadline, [this] { return stopped_ || !idle_.empty() || opened_ < limit_; }) ||
+            stopped_) {
+            return nullptr;
         }
+        std::unique_ptr<Connection> connection;
         if (!idle_.empty()) {
-            std::unique_ptr<Connection> connection = std::move(idle_.back());
+            connection = std::move(idle_.back());
             idle_.pop_back();
+            lent_.insert(connection.get());
             return connection;
         }
         ++opened_;
         lock.unlock();
-        std::unique_ptr<Connection> connection = open_();
-        if (!connection) Forget();
+        connection = open_();
+        lock.lock();
+        if (!connection) {
+            --opened_;
+            available_.notify_one();
+            return nullptr;
+        }
+        lent_.insert(connection.get());
         return connection;
     }
 
@@ -47,12 +58,15 @@ public:
     void Return(std::unique_ptr<Connection> connection, bool healthy)
     {
         if (!connection) return;
-        if (!healthy) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        lent_.erase(connection.get());
+        if (!healthy || stopped_) {
+            --opened_;
+            available_.notify_one();
+            lock.unlock();
             connection.reset();
-            Forget();
             return;
         }
-        std::lock_guard<std::mutex> lock(mutex_);
         idle_.push_back(std::move(connection));
         available_.notify_one();
     }
@@ -63,26 +77,45 @@ public:
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++opened_;
+            lent_.insert(connection.get());
         }
         Return(std::move(connection), true);
     }
 
-private:
-    static constexpr std::chrono::seconds kLongestWait{10};
-
-    void Forget()
+    // Calls `act` with each connection lent out now, under the pool's lock
+    // (so none is returned or closed meanwhile): to cancel what they run.
+    void ForEachLent(const std::function<void(Connection&)>& act)
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        --opened_;
-        available_.notify_one();
+        for (Connection* connection : lent_) act(*connection);
     }
 
+    // Ends every wait and every later borrowing; connections coming back
+    // are closed.
+    void Stop()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopped_ = true;
+        available_.notify_all();
+    }
+
+    // Connections open now, lent or idle.
+    size_t Opened() const
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return opened_;
+    }
+
+private:
     Opener open_;
     const size_t limit_;
-    std::mutex mutex_;
+    const std::chrono::milliseconds longestWait_;
+    mutable std::mutex mutex_;
     std::condition_variable available_;
     std::vector<std::unique_ptr<Connection>> idle_;
+    std::unordered_set<Connection*> lent_;
     size_t opened_ = 0;
+    bool stopped_ = false;
 };
 
 // Borrows a connection for one operation and gives it back when the scope

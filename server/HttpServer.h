@@ -1,9 +1,10 @@
 #pragma once
 // The score server's HTTP layer: GNU libmicrohttpd's event loop (epoll, a few
-// threads, limits per connection and per client address) with what the
-// library leaves to its user: a deadline for each whole request, the oldest
-// idle connection closed first when the server is full, and every request
-// screened on its head before its body is read.
+// threads, memory bounded per connection) with what the library leaves to its
+// user: a deadline for each whole request, a limit per client (an IPv6 /64
+// counting as one), a fair share of the slots when the server is full, a
+// bounded life for each connection, every refusal in the log, and every
+// request screened on its head before its body is read.
 #include <strings.h>
 
 #include <chrono>
@@ -23,7 +24,7 @@ struct HttpRequest {
     std::string clientKey;  // what limits per client count against (an IPv6 /64)
     std::vector<std::pair<std::string, std::string>> headers;
     size_t headBytes = 0;  // request line and headers
-    std::string body;  // cut one byte past HttpLimits::bodyBytes
+    std::string body;  // cut one byte past kMaxBodyBytes
 
     std::string Path() const { return target.substr(0, target.find('?')); }
     std::string Query() const
@@ -47,7 +48,14 @@ struct HttpAnswer {
     int status = 200;
     std::string body;  // HTML
     std::vector<std::pair<std::string, std::string>> headers;
+    // The connection is closed once this answer is sent: after a request
+    // that could not be read as its sender meant it, nothing that follows on
+    // the connection can be trusted to start a request.
+    bool close = false;
 };
+
+// The largest body a request may carry; what is past it is read and dropped.
+constexpr size_t kMaxBodyBytes = 4096;
 
 // What the server answers with. Both calls may come from several threads at once.
 class HttpService {
@@ -61,9 +69,12 @@ public:
 };
 
 struct HttpLimits {
-    // Open connections in all; past this the oldest idle one is closed.
+    // Open connections in all. Past this a newcomer from a client that holds
+    // fewer than the heaviest holder takes the longest-held connection of
+    // that holder; a newcomer from a client that holds as many is refused.
     size_t connections = 1000;
-    // Open connections from one client address; further ones are refused.
+    // Open connections from one client (an IPv4 address, an IPv6 /64);
+    // further ones are refused.
     unsigned perAddress = 16;
     // From the moment a connection is ready for a request (opened, or the
     // last answer sent) to the end of that request's answer.
@@ -73,14 +84,15 @@ struct HttpLimits {
     // The library's memory for one connection: request line, headers and the
     // answer's head. A head that does not fit is answered with 431.
     size_t connectionMemory = 32 * 1024;
-    // Of a body, this much and one byte more is kept for the service to see;
-    // the rest is read and dropped.
-    size_t bodyBytes = 4096;
+    // A connection is closed after the answer that ends this many requests,
+    // or the first answer past this age, so that none is held for ever.
+    unsigned requestsPerConnection = 100;
+    std::chrono::seconds connectionLife{60};
     unsigned threads = 4;
     // Threads that make the answers (and wait for the table).
     unsigned workers = 16;
-    // A line on standard error for each request refused before its head was
-    // read whole (too large or malformed for the library, or too slow).
+    // A line in the log for each connection refused or cut off, each request
+    // the library refused itself, and each change of pressure.
     bool logRefusals = true;
 };
 
@@ -107,6 +119,8 @@ private:
 };
 
 // Makes a TCP socket listening on `host`:`port` (port 0: any free port), with
-// a long queue for bursts of new connections. Returns it and sets `*bound`
-// to its port, or -1 when the address cannot be had.
+// a long queue for bursts of new connections. "::" takes IPv4 clients too
+// (as IPv4-mapped addresses, which the server reads back as IPv4); any other
+// IPv6 address only IPv6. Returns it and sets `*bound` to its port, or -1
+// when the address cannot be had.
 int ListenOn(const std::string& host, int port, int* bound);

@@ -1,5 +1,6 @@
 // lilyfling-scores: the high-score server that ships with the game.
 #include "server/HttpServer.h"
+#include "server/Log.h"
 #include "server/Options.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
@@ -15,13 +16,19 @@
 
 namespace {
 
-// How often the main thread looks at the clock for --idle-exit.
-constexpr long kWaitNanoseconds = 200 * 1000 * 1000;
+// How long the log may take to write its last lines at the end; a log
+// nobody reads does not hold the end up longer.
+constexpr std::chrono::milliseconds kLastLinesWait{200};
 
 std::string Where(const std::string& database)
 {
     // A PostgreSQL address may carry a password: it is never printed.
     return IsPostgresAddress(database) ? "a PostgreSQL database" : database;
+}
+
+bool Loopback(const std::string& host)
+{
+    return host.starts_with("127.") || host == "::1";
 }
 
 std::string Url(const std::string& host, int port)
@@ -95,6 +102,7 @@ int main(int argc, char** argv)
     }
     std::unique_ptr<ScoreStore> store = OpenScoreStore(options.database);
     if (!store) {
+        TheLog().Flush(kLastLinesWait);
         std::fprintf(stderr, "lilyfling-scores: cannot open the table at %s\n", Where(options.database).c_str());
         return 1;
     }
@@ -110,6 +118,8 @@ int main(int argc, char** argv)
     settings.listenHost = options.host;
     settings.port = port;
     settings.publicNames = options.publicNames;
+    // On every address, the machine's own name is how a classroom finds it.
+    if (options.host == "0.0.0.0" || options.host == "::") settings.hostNames = OwnHostNames();
     ScoreService service(*store, settings);
     HttpServer server;
     if (!server.Start(listening, service, limits)) {
@@ -120,17 +130,35 @@ int main(int argc, char** argv)
     std::printf("lilyfling-scores: the table at %s is served on %s\n", Where(options.database).c_str(),
                 Url(options.host, port).c_str());
     std::fflush(stdout);
+    if (!Loopback(options.host) && ScoreKeyIsBuiltIn()) {
+        TheLog().Line("warning: listening on " + Url(options.host, port) +
+                      " with the key built into the program, which anyone with the program or its source knows:"
+                      " every score sent here can be forged. Set LILYFLING_SCORE_KEY to a key of your own (32"
+                      " hexadecimal digits) for this server and the games that register here.");
+    }
 
-    const timespec wait{0, kWaitNanoseconds};
-    while (sigtimedwait(&ending, nullptr, &wait) < 0) {
-        if (options.idleExitSeconds <= 0) continue;
-        auto idle = std::chrono::steady_clock::now() - service.LastRequest();
-        if (idle >= std::chrono::seconds(options.idleExitSeconds)) {
+    // Asleep until a signal comes, or until the idle time would be up.
+    while (true) {
+        if (options.idleExitSeconds <= 0) {
+            int signal = 0;
+            if (sigwait(&ending, &signal) == 0) break;
+            continue;
+        }
+        auto until = service.LastRequest() + std::chrono::seconds(options.idleExitSeconds);
+        auto left = until - std::chrono::steady_clock::now();
+        if (left <= std::chrono::steady_clock::duration::zero()) {
             std::printf("lilyfling-scores: no request for %d s; stopping\n", options.idleExitSeconds);
             std::fflush(stdout);
             break;
         }
+        auto nanoseconds = std::chrono::duration_cast<std::chrono::nanoseconds>(left).count() + 1000000;
+        const timespec wait{static_cast<time_t>(nanoseconds / 1000000000), static_cast<long>(nanoseconds % 1000000000)};
+        if (sigtimedwait(&ending, nullptr, &wait) >= 0) break;
     }
+    // Queries under way are cancelled and waits for the table end, so that
+    // the requests being answered end at once.
+    store->Stop();
     server.Stop();
+    TheLog().Flush(kLastLinesWait);
     return 0;
 }

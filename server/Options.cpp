@@ -1,5 +1,7 @@
 #include "server/Options.h"
 
+#include "server/Parse.h"
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -14,17 +16,22 @@ const char* const kUsage =
     "opens its registration page, and http://ADDR:PORT/ shows the table.\n"
     "\n"
     "  --listen ADDR:PORT  address to listen on (default 127.0.0.1:8650; [::1]:PORT for IPv6;\n"
-    "                      port 0 picks a free port and prints it)\n"
+    "                      [::]:PORT for every address, IPv4 and IPv6; port 0 picks a free\n"
+    "                      port and prints it)\n"
     "  --db FILE           SQLite file of the table (default $XDG_DATA_HOME/lilyfling/scores.sqlite)\n"
     "  --db postgresql://...  a PostgreSQL database instead, shared by several servers;\n"
     "                      keep the password in ~/.pgpass or PGPASSWORD, not in the address\n"
     "  --public-name NAME  a host name players reach the server by (it answers only requests\n"
-    "                      for its listen address, its loopback names and these); repeatable\n"
+    "                      for its listen address, its loopback names, on 0.0.0.0 or [::]\n"
+    "                      this machine's host name, and these); repeatable\n"
     "  --idle-exit MINUTES end after this many minutes without a request (default: never)\n"
     "  --version           the version of this program\n"
     "  --help              this text\n"
     "\n"
-    "LILYFLING_SCORE_KEY (hex) sets the key of the check values; it must be the game's key.\n";
+    "LILYFLING_SCORE_KEY (hex) sets the key of the check values; it must be the game's key.\n"
+    "Without it the key built into the program is used, which anyone with the program or\n"
+    "its source knows: a server that listens beyond loopback with it takes forged scores,\n"
+    "and says so at start. Set LILYFLING_SCORE_KEY for such a server and its games.\n";
 
 #ifndef LILYFLING_VERSION
 #error "LILYFLING_VERSION comes from the project's version"
@@ -51,12 +58,9 @@ bool ValidHostName(const std::string& name)
 // Whole decimal numbers from 1 to `high`, written plainly.
 bool ReadCount(const std::string& text, int high, int* out)
 {
-    if (text.empty() || text.size() > 9 || text[0] == '0' || text.find_first_not_of("0123456789") != std::string::npos) {
-        return false;
-    }
-    int value = std::atoi(text.c_str());
-    if (value > high) return false;
-    *out = value;
+    uint64_t value = 0;
+    if (ReadPlainNumber(text, static_cast<uint64_t>(high), &value) != NumberRead::Ok || value == 0) return false;
+    *out = static_cast<int>(value);
     return true;
 }
 
@@ -74,20 +78,17 @@ const char* ScoreKeySetting()
     return value ? value : LILYFLING_DEFAULT_SCORE_KEY;
 }
 
+bool ScoreKeyIsBuiltIn()
+{
+    return std::strcmp(ScoreKeySetting(), LILYFLING_DEFAULT_SCORE_KEY) == 0;
+}
+
 bool ParseListenAddress(const std::string& text, std::string* host, int* port)
 {
-    size_t colon = text.rfind(':');
-    if (colon == std::string::npos || colon == 0) return false;
-    std::string name = text.substr(0, colon), digits = text.substr(colon + 1);
-    if (name.front() == '[') {
-        if (name.size() < 3 || name.back() != ']') return false;
-        name = name.substr(1, name.size() - 2);
-    } else if (name.find(':') != std::string::npos) {
-        return false;  // an IPv6 address needs its brackets
-    }
-    if (digits.empty() || digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
-    int value = std::atoi(digits.c_str());
-    if (value > 65535) return false;
+    // The port is not optional here; an IPv6 address needs its brackets.
+    std::string name;
+    int value = -1;
+    if (!SplitHostPort(text, &name, &value) || value < 0) return false;
     *host = name;
     *port = value;
     return true;

@@ -40,6 +40,10 @@ bool MakeParentFolders(const std::string& path, std::string* problem);
 // reads it the same way). A secret: never print it.
 const char* ScoreKeySetting();
 
+// True when the key in use is the one built into the program, which anyone
+// with the program or its source can read.
+bool ScoreKeyIsBuiltIn();
+
 extern const char* const kUsage;
 
 // "lilyfling-scores" and the version of the build.

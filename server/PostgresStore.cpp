@@ -2,6 +2,7 @@
 // address share it. Every statement is prepared once per connection and run
 // with its values bound as parameters.
 #include "server/ConnectionPool.h"
+#include "server/Log.h"
 #include "server/ScoreStore.h"
 
 #include <libpq-fe.h>
@@ -16,11 +17,32 @@ namespace {
 // gives 100 by default, to be shared by every score server behind one address.
 constexpr size_t kMaxConnections = 16;
 
-// Two servers starting at once must not both create the table: the first
-// takes this lock for the length of its transaction.
+// Every wait for the database ends well inside a request's deadline (10 s):
+// the pool's wait for a connection (2 s), connecting (2 s, libpq's least),
+// then a statement (4 s, of which 2 s at most waiting for a lock). A link
+// that goes silent is found out by TCP keepalives within about 25 s, and a
+// write that is not acknowledged fails after 8 s, for the connections idle
+// in the pool.
+const char* const kConnectTimeout = "2";
+const char* const kSessionLimits =
+    "SET statement_timeout = 4000; SET lock_timeout = 2000; SET idle_in_transaction_session_timeout = 10000";
+
+// The version of the table's layout, kept in the table lilyfling_schema: a
+// database at this version is used as it is, with no statement that takes
+// a lock stronger than a read's. None: made before versions were kept.
+constexpr int kSchemaVersion = 1;
+const char* const kSchemaVersionQuery = "SELECT coalesce(max(version), 0) FROM lilyfling_schema";
+
+// Two servers starting at once must not both change the table: the first
+// takes this lock for the length of its transaction, and the second finds
+// the version written when it has it. A table that a reader (a backup)
+// holds makes the change fail after lock_timeout instead of waiting, with
+// every later reader queued behind it. Making indexes on a large table may
+// take long: the statements of the change have no time limit.
+const char* const kSchemaLock =
+    "BEGIN; SET LOCAL lock_timeout = 2000; SET LOCAL statement_timeout = 0;"
+    " SELECT pg_advisory_xact_lock(7236178815376879445)";
 const char* const kSchema =
-    "BEGIN;"
-    "SELECT pg_advisory_xact_lock(7236178815376879445);"
     "CREATE TABLE IF NOT EXISTS scores ("
     " id BIGSERIAL PRIMARY KEY,"
     " stamp INTEGER NOT NULL,"
@@ -33,22 +55,24 @@ const char* const kSchema =
     "ALTER TABLE scores DROP CONSTRAINT IF EXISTS scores_stamp_score_key;"
     "CREATE UNIQUE INDEX IF NOT EXISTS scores_game ON scores (stamp, score, ranked);"
     "CREATE INDEX IF NOT EXISTS scores_ranking ON scores (score DESC, created, id) WHERE ranked;"
+    "CREATE TABLE IF NOT EXISTS lilyfling_schema (version INTEGER NOT NULL);"
+    "DELETE FROM lilyfling_schema;"
+    "INSERT INTO lilyfling_schema (version) VALUES (1);"
     "COMMIT;";
 
+// Every statement is prepared when a connection opens. (Preparing the insert
+// takes the lock an insert takes, which another server's insert under way
+// does not hold against it: only a whole-table lock would keep it waiting.)
 struct Statement {
     const char* name;
     const char* sql;
     int parameters;
-    // Preparing a write takes the table's write lock, as running it does: a
-    // connection opened while another server writes would wait for that
-    // write before it could serve a page. Writes are sent whole instead.
-    bool writes = false;
 };
 
 const Statement kAdd = {"add",
                         "INSERT INTO scores (stamp, score, round, name, ranked, created)"
                         " VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (stamp, score, ranked) DO NOTHING RETURNING id",
-                        6, true};
+                        6};
 const Statement kTop = {"top",
                         "SELECT id, name, score, round, stamp, created FROM scores WHERE ranked"
                         " ORDER BY score DESC, created, id LIMIT $1",
@@ -68,7 +92,12 @@ void IgnoreNotice(void*, const char*) {}
 
 struct PostgresConnection {
     PGconn* conn = nullptr;
-    ~PostgresConnection() { PQfinish(conn); }
+    PGcancel* cancel = nullptr;  // to cancel what runs on it from another thread
+    ~PostgresConnection()
+    {
+        PQfreeCancel(cancel);
+        PQfinish(conn);
+    }
 };
 
 // A query result that is cleared when it goes out of scope.
@@ -87,14 +116,57 @@ private:
 
 bool Report(PGconn* conn, const char* what)
 {
-    std::fprintf(stderr, "lilyfling-scores: PostgreSQL, %s: %s", what, conn ? PQerrorMessage(conn) : "out of memory\n");
+    std::string message = conn ? PQerrorMessage(conn) : "out of memory";
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
+    TheLog().Refusal("the table", what, std::string("PostgreSQL, ") + what + ": " + message);
+    return false;
+}
+
+// The version the database's table is at: 0 when it keeps none.
+bool SchemaVersion(PGconn* conn, int* version)
+{
+    Result exists(PQexec(conn, "SELECT to_regclass('lilyfling_schema') IS NOT NULL"));
+    if (!exists.Is(PGRES_TUPLES_OK) || PQntuples(exists.get()) != 1) return Report(conn, "schema version");
+    *version = 0;
+    if (std::string(PQgetvalue(exists.get(), 0, 0)) != "t") return true;
+    Result stored(PQexec(conn, kSchemaVersionQuery));
+    if (!stored.Is(PGRES_TUPLES_OK) || PQntuples(stored.get()) != 1) return Report(conn, "schema version");
+    *version = std::atoi(PQgetvalue(stored.get(), 0, 0));
+    return true;
+}
+
+// Brings the table to kSchemaVersion when the database is older.
+bool UpdateSchema(PGconn* conn)
+{
+    int version = 0;
+    if (!SchemaVersion(conn, &version)) return false;
+    if (version == kSchemaVersion) return true;
+    Result locked(PQexec(conn, kSchemaLock));
+    if (!locked.Is(PGRES_TUPLES_OK)) {
+        Report(conn, "schema");
+        Result rollback(PQexec(conn, "ROLLBACK"));
+        return false;
+    }
+    // Another server may have changed it while this one waited for the lock.
+    if (!SchemaVersion(conn, &version)) {
+        Result rollback(PQexec(conn, "ROLLBACK"));
+        return false;
+    }
+    Result changed(PQexec(conn, version == kSchemaVersion ? "COMMIT" : kSchema));
+    if (changed.Is(PGRES_COMMAND_OK)) return true;
+    Report(conn, "schema");
+    Result rollback(PQexec(conn, "ROLLBACK"));
     return false;
 }
 
 std::unique_ptr<PostgresConnection> OpenConnection(const std::string& address, bool first)
 {
     auto connection = std::make_unique<PostgresConnection>();
-    connection->conn = PQconnectdb(address.c_str());
+    // The address first; the bounds after it take the place of any it gives.
+    const char* keywords[] = {"dbname", "connect_timeout", "keepalives", "keepalives_idle", "keepalives_interval",
+                              "keepalives_count", "tcp_user_timeout", nullptr};
+    const char* values[] = {address.c_str(), kConnectTimeout, "1", "10", "5", "3", "8000", nullptr};
+    connection->conn = PQconnectdbParams(keywords, values, 1);
     if (!connection->conn || PQstatus(connection->conn) != CONNECTION_OK) {
         Report(connection->conn, "connecting");
         return nullptr;
@@ -104,14 +176,14 @@ std::unique_ptr<PostgresConnection> OpenConnection(const std::string& address, b
         Report(connection->conn, "client encoding");
         return nullptr;
     }
-    if (first) {
-        Result schema(PQexec(connection->conn, kSchema));
-        if (!schema.Is(PGRES_COMMAND_OK)) {
-            Report(connection->conn, "schema");
-            return nullptr;
-        }
+    Result limits(PQexec(connection->conn, kSessionLimits));
+    if (!limits.Is(PGRES_COMMAND_OK)) {
+        Report(connection->conn, "session limits");
+        return nullptr;
     }
-    for (const Statement* s : {&kFind, &kTop, &kBetter, &kAll}) {
+    if (first && !UpdateSchema(connection->conn)) return nullptr;
+    connection->cancel = PQgetCancel(connection->conn);
+    for (const Statement* s : {&kAdd, &kFind, &kTop, &kBetter, &kAll}) {
         Result prepared(PQprepare(connection->conn, s->name, s->sql, s->parameters, nullptr));
         if (!prepared.Is(PGRES_COMMAND_OK)) {
             Report(connection->conn, "prepare");
@@ -203,13 +275,20 @@ public:
 
     bool CountAll(int64_t* count) override { return Count(kAll, nullptr, count); }
 
+    void Stop() override
+    {
+        pool_.Stop();
+        pool_.ForEachLent([](PostgresConnection& connection) {
+            char error[256];
+            if (connection.cancel) PQcancel(connection.cancel, error, sizeof error);
+        });
+    }
+
 private:
     using Connection = BorrowedConnection<PostgresConnection>;
 
     static PGresult* Run(Connection& connection, const Statement& statement, const char* const* values)
     {
-        if (statement.writes)
-            return PQexecParams(connection->conn, statement.sql, statement.parameters, nullptr, values, nullptr, nullptr, 0);
         return PQexecPrepared(connection->conn, statement.name, statement.parameters, values, nullptr, nullptr, 0);
     }
 

@@ -1,5 +1,7 @@
 #include "server/Registration.h"
 
+#include "server/Parse.h"
+
 #include <cstdio>
 
 namespace {
@@ -37,25 +39,16 @@ int ReadNumber(const FieldMap& fields, const char* key, int32_t low, int32_t hig
         *out = -1;
         return 200;
     }
-    bool digits = !text->empty();
-    for (char c : *text) digits = digits && c >= '0' && c <= '9';
-    if (!digits) {
-        *problem = Sentence("The %s value is not a whole number.", key);
-        return 400;
-    }
+    uint64_t value = 0;
+    switch (ReadPlainNumber(*text, static_cast<uint64_t>(high), &value)) {
+    case NumberRead::Ok: break;
+    case NumberRead::NotANumber: *problem = Sentence("The %s value is not a whole number.", key); return 400;
     // The game writes numbers plainly: a leading zero means the address was
     // made by something else.
-    if (text->size() > 1 && (*text)[0] == '0') {
-        *problem = Sentence("The %s value starts with a zero.", key);
-        return 400;
+    case NumberRead::LeadingZero: *problem = Sentence("The %s value starts with a zero.", key); return 400;
+    case NumberRead::TooLarge: *problem = Sentence("The %s value is out of range.", key); return 400;
     }
-    // Past nine digits the value is out of range whatever it is, and must not
-    // be summed into an int.
-    int64_t value = 0;
-    if (text->size() <= 9) {
-        for (char c : *text) value = value * 10 + (c - '0');
-    }
-    if (text->size() > 9 || value < low || value > high) {
+    if (value < static_cast<uint64_t>(low)) {
         *problem = Sentence("The %s value is out of range.", key);
         return 400;
     }

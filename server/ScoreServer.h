@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <list>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -21,26 +22,38 @@
 // are refused with 431; a body larger than kMaxBodyBytes with 413.
 constexpr size_t kMaxHeadBytes = 8192;
 constexpr int kMaxHeaderLines = 100;
-constexpr size_t kMaxBodyBytes = 4096;
 
-// So many tries a client address may spend in a minute; they come back one
-// by one over the minute.
+// So many wrong checks an address may send in a minute; they come back one by
+// one over the minute. Its IPv6 /64 as a whole may send kPrefixShare times as
+// many, so that one machine guessing costs its neighbours nothing.
 constexpr int kTriesPerMinute = 10;
+constexpr int kPrefixShare = 6;
+// So many ranked games one address may register in a minute: no player ends
+// a game every few seconds.
+constexpr int kRankedGamesPerMinute = 20;
+// Addresses an allowance remembers at most.
+constexpr size_t kMaxAccounts = 100000;
 
-// An allowance per client address: `allowance` tries, each coming back after
-// `refill` / `allowance`. Safe to call from several threads.
+// An allowance per client: `allowance` tries, each coming back after
+// `refill` / `allowance`. At most `capacity` clients are remembered: past
+// that the one that spent least recently is forgotten (its allowance is back
+// in full unless `capacity` others spent since). Every call takes the same
+// short time however many are remembered. Safe to call from several threads.
 class AddressBudget {
 public:
     using Clock = std::chrono::steady_clock;
 
-    AddressBudget(int allowance, std::chrono::seconds refill);
+    AddressBudget(int allowance, std::chrono::seconds refill, size_t capacity = kMaxAccounts);
     // True when `client` has a try left; otherwise `*retryAfter` is the whole
     // seconds until it has one.
     bool Available(const std::string& client, Clock::time_point now, int* retryAfter);
     void Spend(const std::string& client, Clock::time_point now);
+    // Clients remembered now.
+    size_t Size() const;
 
 private:
     struct Account {
+        std::string client;
         double tries;
         Clock::time_point updated;
     };
@@ -48,8 +61,23 @@ private:
 
     const double allowance_;
     const double perSecond_;
-    std::mutex mutex_;
-    std::unordered_map<std::string, Account> accounts_;
+    const size_t capacity_;
+    mutable std::mutex mutex_;
+    std::list<Account> order_;  // the least recent spender first
+    std::unordered_map<std::string, std::list<Account>::iterator> accounts_;
+};
+
+// An allowance per address inside a larger one per client key (an IPv6 /64;
+// an IPv4 address is its own key).
+class NestedBudget {
+public:
+    NestedBudget(int perAddress, int perKey, std::chrono::seconds refill);
+    bool Available(const std::string& address, const std::string& key, AddressBudget::Clock::time_point now,
+                   int* retryAfter);
+    void Spend(const std::string& address, const std::string& key, AddressBudget::Clock::time_point now);
+
+private:
+    AddressBudget address_, key_;
 };
 
 struct ScoreServiceSettings {
@@ -60,18 +88,45 @@ struct ScoreServiceSettings {
     int port = 8650;
     // Further names the server is reached by (any port).
     std::vector<std::string> publicNames;
+    // This machine's own names (its host name, with and without ".local"),
+    // taken with the port when the server listens on every address.
+    std::vector<std::string> hostNames;
     // Failed checks, and unranked games, that one client address may send a minute.
     int triesPerMinute = kTriesPerMinute;
-    // One line on standard error per refusal.
+    int rankedGamesPerMinute = kRankedGamesPerMinute;
+    // One line in the log per refusal (repeats summed up).
     bool logRefusals = true;
 };
 
+// The rules of HTTP/1.1 this server holds a request's head to, beyond what
+// its HTTP library checks: a name is a token (no blank before the colon, no
+// control character); a value holds no control character but a tab (no bare
+// CR, no NUL); the target no blank or control character; Content-Length and
+// Transfer-Encoding never together; the only transfer coding is "chunked"
+// (501 for another); and the head's size, as the library counted it, is
+// accounted for by what it reports (one blank after each colon), since the
+// library cuts a value at a NUL without saying so. Returns 0, or the status
+// to refuse with and `reason`. Such a refusal closes the connection.
+int ScreenRequestSyntax(const HttpRequest& head, std::string* reason);
+
+// This machine's names for the Host rule: the host name, and that name with
+// ".local" added or taken off.
+std::vector<std::string> OwnHostNames();
+
 // True when `host` (a Host header) names this server: the listen address
 // with its port; for a loopback or wildcard listen address also localhost,
-// 127.0.0.1 and [::1]; for a wildcard one any address literal; or one of the
-// public names. Any other name may be a stranger's that points here (DNS
-// rebinding), so it is refused.
+// 127.0.0.1 and [::1]; for a wildcard one any address literal and the
+// machine's own names; or one of the public names (any port). Any other name
+// may be a stranger's that points here (DNS rebinding), so it is refused.
 bool HostAllowed(const std::string& host, const ScoreServiceSettings& settings);
+
+// The addresses HostAllowed takes, as a sentence for the 421 page.
+std::string ServedAddresses(const ScoreServiceSettings& settings);
+
+// True when a POST may change the table: its Origin, when sent, is this
+// server (the scheme http and the Host it names), and Sec-Fetch-Site, when
+// sent, is not "cross-site". A browser that sends neither is let through.
+bool SameOriginPost(const HttpRequest& head);
 
 class ScoreService final : public HttpService {
 public:
@@ -96,10 +151,16 @@ private:
     HttpAnswer Refuse(const HttpRequest& request, int status, const std::string& title, const std::string& message,
                       const std::string& reason = "");
     HttpAnswer TooManyTries(const HttpRequest& request, int retryAfter, const char* what);
+    // Whether the request carries proof of its game, which the server has
+    // replayed. Such a registration is never refused for wrong checks that
+    // other addresses sent (it goes on to its own check); none can carry
+    // proof yet, so this is the one place to say when one does.
+    static bool ProvesItsGame(const HttpRequest& request);
 
     ScoreStore& store_;
     const ScoreServiceSettings settings_;
-    AddressBudget failedChecks_;
+    NestedBudget failedChecks_;
     AddressBudget uncheckedGames_;
+    NestedBudget rankedGames_;
     std::atomic<int64_t> lastRequest_;
 };

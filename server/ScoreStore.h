@@ -45,6 +45,9 @@ public:
     virtual bool CountBetter(int32_t score, int64_t* count) = 0;
     // How many entries there are, ranked or not.
     virtual bool CountAll(int64_t* count) = 0;
+    // For the end of the program: cancels the statements under way and ends
+    // every wait for the table; every operation fails at once from now on.
+    virtual void Stop() {}
 };
 
 // True when `where` names a PostgreSQL database rather than a file.

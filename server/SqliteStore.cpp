@@ -2,17 +2,31 @@
 // read while a registration writes, and with synchronous=FULL a committed
 // registration survives the process being killed at any moment.
 #include "server/ConnectionPool.h"
+#include "server/Log.h"
 #include "server/ScoreStore.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
+// Every wait for the file ends well inside a request's deadline (10 s): the
+// wait for the other writers of this server, then SQLite's own for another
+// process's lock.
+constexpr std::chrono::milliseconds kWriterWait{2000};
+constexpr int kBusyTimeoutMs = 4000;
+constexpr int kBusyStepMs = 10;
+// The version of the table's layout, kept in PRAGMA user_version: a file at
+// this version is used as it is, with no statement that changes the schema.
+// 0 is a file made before versions were kept, or a new one.
+constexpr int kSchemaVersion = 1;
 // Enough for every thread of the server to read at once.
 constexpr size_t kMaxConnections = 16;
 
@@ -26,10 +40,10 @@ const char* const kSchema =
     "CREATE UNIQUE INDEX IF NOT EXISTS scores_game ON scores (stamp, score, ranked);"
     "CREATE INDEX IF NOT EXISTS scores_ranking ON scores (score DESC, created, id) WHERE ranked = 1;";
 
-// Tables made before held one row per stamp and score, ranked or not, so an
-// unranked row kept the ranked one of the same game out. The table is made
-// again without that rule and the rows copied over, in one transaction.
-const char* const kOldUniqueRule = "UNIQUE (stamp, score))";
+// A table made before versions were kept may hold one row per stamp and
+// score, ranked or not, so that an unranked row kept the ranked one of the
+// same game out. The table is made again without that rule and the rows
+// copied over, in one transaction, once.
 const char* const kMigration =
     "CREATE TABLE scores_new " LILY_SCORES_COLUMNS
     "INSERT INTO scores_new (id, stamp, score, round, name, ranked, created)"
@@ -69,10 +83,20 @@ struct SqliteConnection {
 
     bool Fail(const char* what) const
     {
-        std::fprintf(stderr, "lilyfling-scores: SQLite, %s: %s\n", what, db ? sqlite3_errmsg(db) : "out of memory");
+        TheLog().Refusal("the table", what,
+                         std::string("SQLite, ") + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
         return false;
     }
 };
+
+// SQLite's wait for another process's lock, in short sleeps that end at once
+// when the server stops.
+int BusyWait(void* stopped, int count)
+{
+    if (static_cast<const std::atomic<bool>*>(stopped)->load() || count * kBusyStepMs >= kBusyTimeoutMs) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kBusyStepMs));
+    return 1;
+}
 
 // Resets a statement and drops its bindings when a run ends, however it ends.
 class StatementRun {
@@ -94,7 +118,8 @@ bool Execute(SqliteConnection& connection, const char* sql, const char* what)
 {
     char* message = nullptr;
     if (sqlite3_exec(connection.db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
-    std::fprintf(stderr, "lilyfling-scores: SQLite, %s: %s\n", what, message ? message : sqlite3_errmsg(connection.db));
+    TheLog().Refusal("the table", what,
+                     std::string("SQLite, ") + what + ": " + (message ? message : sqlite3_errmsg(connection.db)));
     sqlite3_free(message);
     return false;
 }
@@ -113,7 +138,28 @@ bool PragmaText(SqliteConnection& connection, const char* sql, char* out, size_t
     return ok || connection.Fail(sql);
 }
 
-std::unique_ptr<SqliteConnection> OpenConnection(const std::string& path, bool first)
+// Brings the table to kSchemaVersion when the file is older.
+bool UpdateSchema(SqliteConnection& connection)
+{
+    char version[16] = "";
+    if (!PragmaText(connection, "PRAGMA user_version", version, sizeof version)) return false;
+    if (std::atoi(version) == kSchemaVersion) return true;
+    if (!Execute(connection, "BEGIN IMMEDIATE", "schema")) return false;
+    char table[8] = "";
+    bool done = PragmaText(connection, "PRAGMA user_version", version, sizeof version);
+    if (done && std::atoi(version) != kSchemaVersion) {
+        done = PragmaText(connection, "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'scores'",
+                          table, sizeof table) &&
+               (std::strcmp(table, "0") == 0 || Execute(connection, kMigration, "making the table over")) &&
+               Execute(connection, kSchema, "schema") &&
+               Execute(connection, ("PRAGMA user_version = " + std::to_string(kSchemaVersion)).c_str(), "schema");
+    }
+    if (done && Execute(connection, "COMMIT", "schema")) return true;
+    Execute(connection, "ROLLBACK", "schema");
+    return false;
+}
+
+std::unique_ptr<SqliteConnection> OpenConnection(const std::string& path, bool first, const std::atomic<bool>* stopped)
 {
     auto connection = std::make_unique<SqliteConnection>();
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
@@ -122,7 +168,7 @@ std::unique_ptr<SqliteConnection> OpenConnection(const std::string& path, bool f
         return nullptr;
     }
     sqlite3_extended_result_codes(connection->db, 1);
-    sqlite3_busy_timeout(connection->db, kBusyTimeoutMs);
+    sqlite3_busy_handler(connection->db, BusyWait, const_cast<std::atomic<bool>*>(stopped));
     if (!Execute(*connection, "PRAGMA synchronous = FULL", "synchronous")) return nullptr;
     if (first) {
         char mode[16];
@@ -132,16 +178,7 @@ std::unique_ptr<SqliteConnection> OpenConnection(const std::string& path, bool f
                          path.c_str(), mode);
             return nullptr;
         }
-        if (!Execute(*connection, "BEGIN IMMEDIATE", "schema")) return nullptr;
-        char old[2048] = "";
-        bool migrate = PragmaText(*connection, "SELECT coalesce((SELECT sql FROM sqlite_master WHERE type = 'table'"
-                                               " AND name = 'scores'), '')", old, sizeof old) &&
-                       std::strstr(old, kOldUniqueRule) != nullptr;
-        if ((migrate && !Execute(*connection, kMigration, "making the table over")) ||
-            !Execute(*connection, kSchema, "schema") || !Execute(*connection, "COMMIT", "schema")) {
-            Execute(*connection, "ROLLBACK", "schema");
-            return nullptr;
-        }
+        if (!UpdateSchema(*connection)) return nullptr;
     }
     struct {
         const char* sql;
@@ -182,8 +219,10 @@ bool CountOne(SqliteConnection& connection, sqlite3_stmt* statement, int64_t* co
 
 class SqliteStore final : public ScoreStore {
 public:
-    SqliteStore(const std::string& path, std::unique_ptr<SqliteConnection> first)
-        : pool_([path] { return OpenConnection(path, false); }, kMaxConnections)
+    SqliteStore(const std::string& path, std::unique_ptr<SqliteConnection> first,
+                std::unique_ptr<std::atomic<bool>> stopped)
+        : stopped_(std::move(stopped)),
+          pool_([path, stopped = stopped_.get()] { return OpenConnection(path, false, stopped); }, kMaxConnections)
     {
         pool_.Keep(std::move(first));
     }
@@ -192,7 +231,11 @@ public:
     {
         // SQLite lets one writer in at a time and makes the others sleep and
         // retry; waiting here instead lets each go the moment the last is done.
-        std::lock_guard<std::mutex> oneWriter(writer_);
+        std::unique_lock<std::timed_mutex> oneWriter(writer_, kWriterWait);
+        if (!oneWriter) {
+            TheLog().Refusal("the table", "writer", "SQLite, add: the other writers took too long");
+            return StoreResult::Failed;
+        }
         BorrowedConnection<SqliteConnection> connection(pool_);
         if (!connection) return StoreResult::Failed;
         sqlite3_stmt* add = connection->add;
@@ -270,16 +313,25 @@ public:
         return false;
     }
 
+    void Stop() override
+    {
+        stopped_->store(true);
+        pool_.Stop();
+        pool_.ForEachLent([](SqliteConnection& connection) { sqlite3_interrupt(connection.db); });
+    }
+
 private:
+    std::unique_ptr<std::atomic<bool>> stopped_;
     ConnectionPool<SqliteConnection> pool_;
-    std::mutex writer_;
+    std::timed_mutex writer_;
 };
 
 }  // namespace
 
 std::unique_ptr<ScoreStore> OpenSqliteStore(const std::string& path)
 {
-    std::unique_ptr<SqliteConnection> first = OpenConnection(path, true);
+    auto stopped = std::make_unique<std::atomic<bool>>(false);
+    std::unique_ptr<SqliteConnection> first = OpenConnection(path, true, stopped.get());
     if (!first) return nullptr;
-    return std::make_unique<SqliteStore>(path, std::move(first));
+    return std::make_unique<SqliteStore>(path, std::move(first), std::move(stopped));
 }

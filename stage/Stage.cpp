@@ -138,9 +138,11 @@ void AnimateStage()
     if (gStepStartHook) gStepStartHook();
     int32_t now = TickDeadline(0);
     // The loop sleeps until a step is due, so the gap since the last step
-    // says nothing; the time since the loop woke for this one does.
+    // says nothing; the time since this one fell due does. A backlog's
+    // catch-up steps fell due before the last step, which ran them as soon
+    // as it could: they are not late again.
     int32_t since = LastStepTime;
-    if (StepAskedTime != 0 && TickDiff(StepAskedTime, since) > 0) since = StepAskedTime;
+    if (StepDueTime && TickDiff(*StepDueTime, since) > 0) since = *StepDueTime;
     if (stage->CurrentScene && TickDiff(now, since) >= stage->CurrentScene->FrameInterval)
         DebugLog("Animate Stage called at %d (%d)\n", now, TickDiff(now, since));
     LastStepTime = now;

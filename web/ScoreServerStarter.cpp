@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <system_error>
@@ -109,11 +108,10 @@ HttpProbeResult Probe(const LocalScoreServer& server, int timeoutMs)
 
 ScoreServerOutcome StartAndWait(const LocalScoreServer& server)
 {
+    // The server keeps its default table at this path and makes its folders
+    // itself, readable by the user alone: the game names no file.
     char table[kPathSize];
     if (!ScoreTablePath(table, sizeof table)) return ScoreServerOutcome::NoDataFolder;
-    // The server makes missing folders only for its own default file.
-    std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(table).parent_path(), ignored);
 
     char folder[kPathSize] = "";
     if (gFolderForTests)
@@ -125,7 +123,7 @@ ScoreServerOutcome StartAndWait(const LocalScoreServer& server)
         return ScoreServerOutcome::ProgramMissing;
     char idle[16];
     std::snprintf(idle, sizeof idle, "%d", kScoreServerIdleMinutes);
-    const char* argv[] = {program, "--listen", server.listen, "--db", table, "--idle-exit", idle, nullptr};
+    const char* argv[] = {program, "--listen", server.listen, "--idle-exit", idle, nullptr};
     DebugLog("Score server: nothing answers at %s; starting %s.\n", server.authority, program);
     if (!StartDetachedServer(argv, std::getenv("LILYFLING_LOG"))) return ScoreServerOutcome::ProgramMissing;
 

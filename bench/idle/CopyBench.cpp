@@ -1,11 +1,11 @@
 // Measures what a copy to the window costs on the SDL platform, for each way
 // of presenting (window surface or streaming texture). The program paces
-// itself like the game: a worker thread asks the main thread for steps, and a
-// step copies one area of an 8-bit stage through the palette 67 times a
+// itself like the game: the message loop runs its steps when they are due,
+// and a step copies one area of an 8-bit stage through the palette 67 times a
 // second (a 15 ms frame).
 //
 // usage: lily_copy_bench <surface|texture> <none|small|stage> <seconds> [scale|fit]
-//   none   no copies: the cost of the loop alone
+//   none   no copies: the cost of the loop alone, waking for every frame
 //   small  a 100 x 100 area that moves across the stage, as in a play step
 //   stage  the whole 800 x 600 stage, as in a full redraw
 //   scale  each stage pixel shown as scale x scale screen pixels (default 1;
@@ -56,8 +56,9 @@ void Step()
         gApp->Terminate();
         return;
     }
-    if (gArea == 0 || now < gNextFrame) return;
+    if (now < gNextFrame) return;
     gNextFrame += kFrameMs;
+    if (gArea == 0) return;
     PixelBlock stage{gStage.data(), kStageW, kStageW, kStageH, 8};
     int x = 0, y = 0, w = kStageW, h = kStageH;
     if (gArea > 0) {
@@ -73,14 +74,11 @@ void Step()
     ++gCopies;
 }
 
-void Worker(void*)
+// Due again at the next frame.
+uint32_t LoopStep(void*, uint32_t)
 {
-    uint32_t last = ThePlatform().clock->TickCount();
-    for (;;) {
-        gApp->WaitForTickAfter(last);
-        last = ThePlatform().clock->TickCount();
-        if (!gApp->Synchronize(&Step)) break;
-    }
+    Step();
+    return gNextFrame;
 }
 
 }  // namespace
@@ -129,7 +127,7 @@ int main(int argc, char** argv)
     gStart = gNextFrame = ThePlatform().clock->TickCount();
     std::clock_t cpuBefore = std::clock();
     auto wallBefore = std::chrono::steady_clock::now();
-    gApp->StartThread(&Worker, nullptr);
+    gApp->StartSteps(&LoopStep, nullptr);
     gApp->Run();
     double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallBefore).count();
     double cpu = double(std::clock() - cpuBefore) / CLOCKS_PER_SEC;

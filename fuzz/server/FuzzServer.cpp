@@ -1,8 +1,11 @@
 // Feeds arbitrary requests to the score server's pages: a request line, header
 // lines up to an empty line, then the body, as the HTTP layer hands them over
-// (line ends are '\n'). The table lives in memory. Whatever comes in, the
-// answer has one of the server's statuses, nothing from the request reaches a
-// page unescaped, and only games that read back whole are stored.
+// (line ends are '\n'; a header's value may hold any byte, as one the library
+// cut at a NUL would not, and the head's size is its size in the input, which
+// may be more than its lines account for). The table lives in memory.
+// Whatever comes in, the answer has one of the server's statuses, a request
+// the syntax rules refuse closes its connection, nothing from the request
+// reaches a page unescaped, and only games that read back whole are stored.
 #include "server/Registration.h"
 #include "server/ScoreServer.h"
 
@@ -77,7 +80,7 @@ std::string_view NextLine(std::string_view* text)
 
 bool KnownStatus(int status)
 {
-    for (int known : {200, 400, 403, 404, 405, 411, 413, 421, 429, 431, 503}) {
+    for (int known : {200, 400, 403, 404, 405, 411, 413, 421, 429, 431, 501, 503}) {
         if (status == known) return true;
     }
     return false;
@@ -93,16 +96,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     size_t space = line.find(' ');
     request.method = std::string(line.substr(0, space));
     request.target = space == std::string_view::npos ? "" : std::string(line.substr(space + 1));
-    request.headBytes = line.size();
+    const std::string_view input = text;
     while (!text.empty()) {
         std::string_view header = NextLine(&text);
         if (header.empty()) break;
-        request.headBytes += header.size() + 2;
         size_t colon = header.find(':');
         std::string_view value = colon == std::string_view::npos ? "" : header.substr(colon + 1);
         while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
         request.headers.emplace_back(std::string(header.substr(0, colon)), std::string(value));
     }
+    request.headBytes = input.size() - text.size() + line.size() + 1;
     request.body = std::string(text);
     request.client = request.clientKey = "127.0.0.1";
 
@@ -119,7 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     int64_t before = 0, after = 0;
     store.CountAll(&before);
     HttpAnswer answer;
-    if (!service.Screen(request, &answer)) answer = service.Answer(request);
+    std::string reason;
+    const int syntax = ScreenRequestSyntax(request, &reason);
+    const bool screened = service.Screen(request, &answer);
+    if (syntax != 0 && (!screened || answer.status != syntax || !answer.close)) std::abort();
+    if (!screened) answer = service.Answer(request);
+    // A POST from elsewhere never reaches the table.
+    if (request.method == "POST" && !SameOriginPost(request) && answer.status == 200) std::abort();
     store.CountAll(&after);
     if (!KnownStatus(answer.status) || after < before || after > before + 1) std::abort();
     if (after > before && (request.method != "POST" || answer.status != 200)) std::abort();

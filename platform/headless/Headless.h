@@ -94,9 +94,8 @@ public:
     void Run() override { ran = true; }
     void Terminate() override { terminated = true; }
     bool ShowMessageBox(const char* caption, const char* text) override;
-    // No thread is started and no step runs by itself: tests call the step
-    // directly. A test may have the start fail.
-    bool StartThread(void (*)(void*), void*) override { return true; }
+    // No step runs by itself: tests call the step directly. A test may have
+    // the start fail.
     bool StartSteps(StepFunction step, void* arg) override
     {
         if (failStepsStart) return false;
@@ -105,8 +104,6 @@ public:
         stepArg = arg;
         return true;
     }
-    bool Synchronize(void (*fn)()) override { fn(); return true; }
-    void WaitForTickAfter(uint32_t) override {}
     void WakeStep() override { ++stepWakes; }
 
     ScreenInfo screen{1024, 768, 24};

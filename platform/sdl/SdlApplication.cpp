@@ -9,97 +9,41 @@
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 
-// The message loop, the animation steps, and how a worker's Synchronize
-// reaches the loop.
+// The message loop and the animation steps.
 //
 // The loop runs the steps itself, on the main thread: each step names the
 // tick the next one is due, and the loop sleeps until then in one poll() on
-// the X connection and an eventfd, which a worker writes with its post and
-// the sound device with its report that a sound ended. A frame therefore
-// costs one wake; input and a worker's request wake the loop at once. The
-// loop does not sleep inside SDL_WaitEvent: a worker would then have to wake
-// it through the X server (an SDL user event costs a round trip).
+// the X connection and an eventfd, which the sound device writes with its
+// report that a sound ended. A frame therefore costs one wake, and input
+// wakes the loop at once. The loop does not sleep inside SDL_WaitEvent: the
+// sound device would then have to wake it through the X server (an SDL user
+// event costs a round trip).
+//
+// Input is handled between steps in the order it came, and what a step drew
+// leaves for the X server at the end of that step, whether the loop then
+// sleeps or not: after a hitch (a page fault, a busy machine, a slow X
+// server) steps come one after another without a sleep between them, and a
+// key pressed during the hitch must act on the state the player saw.
+// Before each step the loop therefore looks at the X connection without
+// waiting, and lets SDL read it only when it has something: a look costs a
+// system call, a read by SDL far more.
 //
 // A controller's buttons and sticks reach SDL only when it pumps, and off X
-// there is no connection to poll: then the loop also wakes at least every
-// kLongestPumpMs to pump, which on a scene running its frames changes
-// nothing, since a step is due sooner.
-//
-// A worker puts its request (on its own stack) at the end of the pending
-// list, wakes the loop and waits on its own thread's semaphore. The loop
-// takes one request at a time off the list, runs it and posts the worker.
-// When the loop ends or Terminate is called, the list is closed: every
-// request still in it is posted with "not run", and later calls return
-// false at once. A request is posted only by whoever takes it off the list,
-// so exactly once.
+// there is no connection to look at: then the loop pumps before every step
+// and wakes at least every kLongestPumpMs to pump, which on a scene running
+// its frames changes nothing, since a step is due sooner.
 
 namespace {
 // How long input may wait unread when the loop cannot sleep on the X
 // connection (a controller attached, or not on X): about one frame.
 constexpr int32_t kLongestPumpMs = 15;
-// The longest sleep: SDL looks for controllers plugged in when it pumps, and
-// steps wake the loop far more often than this anyway.
+// The longest sleep, and the longest time between two pumps however busy the
+// loop is: SDL looks for controllers plugged in when it pumps.
 constexpr int32_t kLongestSleepMs = 250;
 constexpr int64_t kNanosecondsPerMs = 1000000;
 }  // namespace
-
-struct SdlApplication::SyncRequest {
-    void (*fn)();
-    SDL_sem* done;
-    bool ran;
-    SyncRequest* next;
-};
-
-struct SdlApplication::SyncState {
-    SDL_mutex* mutex = nullptr;
-    // Written whenever the loop has something to do, for its poll(); where
-    // no eventfd could be made, the semaphore is posted instead.
-    int wakeFd = -1;
-    SDL_sem* wake = nullptr;
-
-    void Wake()
-    {
-        const uint64_t one = 1;
-        if (wakeFd < 0 || write(wakeFd, &one, sizeof one) < 0) SDL_SemPost(wake);
-    }
-    // Takes every wake made so far; `written` when the eventfd has some.
-    void TakeWakes(bool written)
-    {
-        uint64_t posts = 0;
-        if (written && read(wakeFd, &posts, sizeof posts) < 0) {
-            // Taken already: nothing written since the last read.
-        }
-        if (wakeFd < 0) {
-            while (SDL_SemTryWait(wake) == 0) {
-            }
-        }
-    }
-    bool closed = false;
-    SyncRequest* first = nullptr;
-    SyncRequest** last = &first;
-    // How many requests the list holds, for a look without the mutex.
-    std::atomic<int> waiting{0};
-
-    // The callers hold the mutex.
-    void Append(SyncRequest* request)
-    {
-        request->next = nullptr;
-        *last = request;
-        last = &request->next;
-        ++waiting;
-    }
-    SyncRequest* Take()
-    {
-        SyncRequest* request = first;
-        if (request) {
-            first = request->next;
-            if (!first) last = &first;
-            --waiting;
-        }
-        return request;
-    }
-};
 
 namespace {
 
@@ -144,12 +88,9 @@ bool SdlApplication::Start(std::string* error)
         *error = "SDL has no user events left";
         return false;
     }
-    sync_ = new SyncState;
-    sync_->mutex = SDL_CreateMutex();
-    sync_->wake = SDL_CreateSemaphore(0);
-    sync_->wakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (!sync_->mutex || !sync_->wake) {
-        *error = std::string("Could not create the thread hand-off: ") + SDL_GetError();
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        *error = std::string("Could not create the message loop's wake-up: ") + std::strerror(errno);
         return false;
     }
     return true;
@@ -157,9 +98,10 @@ bool SdlApplication::Start(std::string* error)
 
 void SdlApplication::Shutdown()
 {
-    CloseSync();
     controllers_.Stop();
     window_.reset();
+    if (wakeFd_ >= 0) close(wakeFd_);
+    wakeFd_ = -1;
 }
 
 void SdlApplication::SetTitle(const char* title)
@@ -213,32 +155,44 @@ IWindow* SdlApplication::CreateMainWindow(const char* caption, int clientWidth, 
 
 void SdlApplication::Run()
 {
-    if (!sync_ || !sync_->wake) return;  // never started
+    if (wakeFd_ < 0) return;  // never started
     while (!terminated_.load()) {
-        // One request per round, so a busy worker cannot starve the input;
-        // and since the loop then never sleeps, where it pumps, it pumps
-        // here now and then. So it does where it reads input only by
-        // pumping (a controller, or off X) and steps come one after another
-        // without a sleep (after a stall): a controller's presses between
-        // two steps are then seen between them, in the order they came.
-        bool worked = RunOneRequest();
-        if ((worked || pumpsForInput_) && static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestPumpMs)
-            Pump();
-        SDL_Event event;
-        while (!terminated_.load() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
-            Dispatch(event);
-        if (!terminated_.load() && RunStepIfDue()) worked = true;
-        // Looking for controllers takes a while on a desktop with many input
-        // devices: it waits until the first step (or a worker's request) has
-        // run. A controller plugged in before then still arrives.
-        if (worked && !controllersTried_) {
-            controllersTried_ = true;
-            controllers_.Start();
+        TakeInput();
+        if (terminated_.load()) break;
+        if (RunStepIfDue()) {
+            SendRequests();
+            // Looking for controllers takes a while on a desktop with many
+            // input devices: it waits until the first step has run. A
+            // controller plugged in before then still arrives.
+            if (!controllersTried_) {
+                controllersTried_ = true;
+                controllers_.Start();
+            }
+            continue;
         }
-        if (worked || terminated_.load()) continue;
         Sleep();
     }
-    CloseSync();
+}
+
+void SdlApplication::TakeInput()
+{
+    const int xfd = InputFd();
+    // Refreshed every round, so a controller plugged in while steps come
+    // one after another is read from then on.
+    pumpsForInput_ = xfd < 0 || SDL_NumJoysticks() > 0;
+    bool pump = pumpsForInput_ || inputSeen_ || static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestSleepMs;
+    // Events that Xlib has already read off the connection (while flushing,
+    // or with an answer) are not on it any more.
+    if (!pump && display_ && XQLength(display_) > 0) pump = true;
+    if (!pump && xfd >= 0) {
+        pollfd look{xfd, POLLIN, 0};
+        pump = poll(&look, 1, 0) > 0;
+    }
+    inputSeen_ = false;
+    if (pump) Pump();
+    SDL_Event event;
+    while (!terminated_.load() && SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1)
+        Dispatch(event);
 }
 
 bool SdlApplication::RunStepIfDue()
@@ -262,55 +216,44 @@ int SdlApplication::InputFd()
     return inputFd_;
 }
 
-void SdlApplication::Sleep()
+void SdlApplication::SendRequests()
 {
-    int xfd = InputFd();
-    // What the last step drew goes to the X server now: the window puts its
-    // rectangles without flushing each one. Events that Xlib has already
-    // read off the connection would not wake poll(), so the loop pumps for
-    // them first; only a flush or an answer to a request reads the
-    // connection, so when no request was made since the last look there is
-    // nothing to look for.
-    bool requested = false;
+    // The window puts its rectangles without flushing each one; when no
+    // request was made since the last flush there is nothing to send.
     if (display_ && NextRequest(display_) != flushedBefore_) {
         XFlush(display_);
         flushedBefore_ = NextRequest(display_);
-        requested = true;
     }
-    // SDL's own round of looking (for a controller plugged in) is due every
-    // kLongestSleepMs; after the sleep, the loop pumps when the connection
-    // has input.
-    if (!display_ || (requested && XEventsQueued(display_, QueuedAfterReading) > 0) ||
-        static_cast<int32_t>(SDL_GetTicks() - lastPump_) >= kLongestSleepMs)
-        Pump();
-    // Measured after the pump, which may take a while, so the step is not
-    // late by it: to the nanosecond the step's tick begins.
+}
+
+void SdlApplication::Sleep()
+{
+    // Requests made outside a step (SDL answering an event) go too.
+    SendRequests();
+    // Events Xlib read while flushing would not wake poll().
+    if (display_ && XQLength(display_) > 0) return;
+    // To the nanosecond the step's tick begins.
     int64_t timeout = kLongestSleepMs * kNanosecondsPerMs;
     if (step_) timeout = std::min(timeout, clock_.NanosecondsUntil(stepDue_));
     if (timeout <= 0 || stepWoken_.load() || SDL_HasEvents(SDL_FIRSTEVENT, SDL_LASTEVENT)) return;
     // A controller's buttons and sticks are read only when SDL pumps.
-    if (xfd >= 0 && SDL_NumJoysticks() > 0) xfd = -1;
-    pumpsForInput_ = xfd < 0;
+    const int xfd = pumpsForInput_ ? -1 : InputFd();
     if (xfd < 0) timeout = std::min(timeout, kLongestPumpMs * kNanosecondsPerMs);
-    bool input = xfd < 0;
-    bool written = false;
-    if (sync_->wakeFd >= 0) {
-        pollfd fds[2] = {{sync_->wakeFd, POLLIN, 0}, {xfd, POLLIN, 0}};
-        const timespec wait{static_cast<time_t>(timeout / 1000000000), static_cast<long>(timeout % 1000000000)};
-        const int ready = ppoll(fds, xfd >= 0 ? 2 : 1, &wait, nullptr);
-        if (ready < 0 && errno != EINTR) SDL_Delay(1);  // never spin on a broken poll()
-        written = ready > 0 && fds[0].revents != 0;
-        input = input || (ready > 0 && fds[1].revents != 0);
-    } else {
-        // No eventfd: a worker's post wakes the loop, the X connection cannot.
-        const int64_t ms = (timeout + kNanosecondsPerMs - 1) / kNanosecondsPerMs;
-        SDL_SemWaitTimeout(sync_->wake, static_cast<uint32_t>(std::min<int64_t>(ms, kLongestPumpMs)));
-        input = true;
+    pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {xfd, POLLIN, 0}};
+    const timespec wait{static_cast<time_t>(timeout / 1000000000), static_cast<long>(timeout % 1000000000)};
+    const int ready = ppoll(fds, xfd >= 0 ? 2 : 1, &wait, nullptr);
+    if (ready < 0 && errno != EINTR) SDL_Delay(1);  // never spin on a broken poll()
+    if (ready > 0 && fds[0].revents != 0) TakeWakes();
+    // The next round pumps without looking again.
+    inputSeen_ = xfd >= 0 && ready > 0 && fds[1].revents != 0;
+}
+
+void SdlApplication::TakeWakes()
+{
+    uint64_t posts = 0;
+    if (read(wakeFd_, &posts, sizeof posts) < 0) {
+        // Taken already: nothing written since the last read.
     }
-    // The wakes are taken here; the requests themselves wait in the list,
-    // and a sound's end in stepWoken_, for the next round.
-    sync_->TakeWakes(written);
-    if (input) Pump();
 }
 
 void SdlApplication::Pump()
@@ -322,8 +265,7 @@ void SdlApplication::Pump()
 void SdlApplication::Terminate()
 {
     terminated_.store(true);
-    CloseSync();
-    if (sync_ && sync_->wake) sync_->Wake();
+    Wake();
 }
 
 void SdlApplication::Dispatch(const SDL_Event& event)
@@ -343,63 +285,6 @@ void SdlApplication::Dispatch(const SDL_Event& event)
     stepWoken_.store(true);
 }
 
-bool SdlApplication::RunOneRequest()
-{
-    if (sync_->waiting.load() == 0) return false;
-    SDL_LockMutex(sync_->mutex);
-    SyncRequest* request = sync_->Take();
-    SDL_UnlockMutex(sync_->mutex);
-    if (!request) return false;
-    request->fn();
-    request->ran = true;
-    SDL_SemPost(request->done);  // the worker may free the request from here on
-    return true;
-}
-
-void SdlApplication::CloseSync()
-{
-    if (!sync_ || !sync_->mutex) return;
-    SDL_LockMutex(sync_->mutex);
-    sync_->closed = true;
-    while (SyncRequest* request = sync_->Take()) {
-        request->ran = false;
-        SDL_SemPost(request->done);
-    }
-    SDL_UnlockMutex(sync_->mutex);
-}
-
-bool SdlApplication::Synchronize(void (*fn)())
-{
-    if (!sync_ || !sync_->mutex) return false;
-    if (SDL_ThreadID() == mainThread_) {
-        // Already on the main thread: waiting for itself would never end.
-        if (terminated_.load()) return false;
-        fn();
-        return true;
-    }
-    // One semaphore per worker thread, made on its first request and kept.
-    static thread_local SDL_sem* done = SDL_CreateSemaphore(0);
-    if (!done) return false;
-    SyncRequest request{fn, done, false, nullptr};
-    SDL_LockMutex(sync_->mutex);
-    if (sync_->closed) {
-        SDL_UnlockMutex(sync_->mutex);
-        return false;
-    }
-    sync_->Append(&request);
-    SDL_UnlockMutex(sync_->mutex);
-    sync_->Wake();
-    SDL_SemWait(done);
-    return request.ran;
-}
-
-void SdlApplication::WaitForTickAfter(uint32_t tick)
-{
-    // SDL_Delay(1) sleeps a little over a millisecond, so one round nearly
-    // always suffices; the bound keeps the promise of "about a millisecond".
-    for (int round = 0; round < 2 && clock_.TickCount() == tick; ++round) SDL_Delay(1);
-}
-
 bool SdlApplication::StartSteps(StepFunction step, void* arg)
 {
     if (!step || step_) return false;
@@ -414,7 +299,15 @@ void SdlApplication::WakeStep()
 {
     stepWoken_.store(true);
     // From another thread (the sound device's), the loop may be asleep.
-    if (sync_ && SDL_ThreadID() != mainThread_) sync_->Wake();
+    if (SDL_ThreadID() != mainThread_) Wake();
+}
+
+void SdlApplication::Wake()
+{
+    const uint64_t one = 1;
+    if (wakeFd_ >= 0 && write(wakeFd_, &one, sizeof one) < 0) {
+        // Full (never, at 2^64 - 2 wakes) or closed: the loop is awake or gone.
+    }
 }
 
 bool SdlApplication::ShowMessageBox(const char* caption, const char* text)
@@ -423,34 +316,4 @@ bool SdlApplication::ShowMessageBox(const char* caption, const char* text)
     // caller falls back to standard error.
     SDL_Window* parent = window_ && window_->Shown() ? window_->Handle() : nullptr;
     return SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption, text, parent) == 0;
-}
-
-namespace {
-
-struct ThreadStart {
-    void (*body)(void*);
-    void* arg;
-};
-
-int ThreadMain(void* data)
-{
-    ThreadStart start = *static_cast<ThreadStart*>(data);
-    delete static_cast<ThreadStart*>(data);
-    start.body(start.arg);
-    return 0;
-}
-
-}  // namespace
-
-bool SdlApplication::StartThread(void (*body)(void*), void* arg)
-{
-    auto* start = new ThreadStart{body, arg};
-    SDL_Thread* thread = SDL_CreateThread(&ThreadMain, "lily-worker", start);
-    if (!thread) {
-        delete start;
-        return false;
-    }
-    // Never joined: a worker runs until it ends by itself or the process does.
-    SDL_DetachThread(thread);
-    return true;
 }

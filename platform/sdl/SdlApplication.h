@@ -1,7 +1,6 @@
 #pragma once
-// The application object on SDL2: the SDL event loop is the message loop, it
-// runs the animation steps when they are due, and worker threads reach the
-// main thread through it.
+// The application object on SDL2: the SDL event loop is the message loop,
+// and it runs the animation steps when they are due.
 #include <SDL.h>
 
 #include <atomic>
@@ -38,7 +37,7 @@ public:
 
     // Called on the main thread once SDL's video is up.
     bool Start(std::string* error);
-    // Closes the window; Synchronize answers false from then on.
+    // Closes the window and the controllers.
     void Shutdown();
 
     void SetTitle(const char* title) override;
@@ -53,27 +52,31 @@ public:
     void Run() override;
     void Terminate() override;
     bool ShowMessageBox(const char* caption, const char* text) override;
-    bool StartThread(void (*body)(void*), void* arg) override;
-    bool Synchronize(void (*fn)()) override;
-    void WaitForTickAfter(uint32_t tick) override;
     bool StartSteps(StepFunction step, void* arg) override;
     void WakeStep() override;
 
 private:
-    struct SyncRequest;
-    struct SyncState;
     void Dispatch(const SDL_Event& event);
-    bool RunOneRequest();
     // The X connection's descriptor once the window is up; -1 elsewhere.
     int InputFd();
+    // Takes the input that is waiting, without waiting for any: SDL reads
+    // the X connection when it has something (or the controllers, or off X
+    // whatever there is), and every event SDL holds is handled.
+    void TakeInput();
     // Runs the step when it is due or was woken for; true when it ran.
     bool RunStepIfDue();
+    // Sends the X server the requests made since the last time (what a
+    // step drew among them), without waiting for it.
+    void SendRequests();
     // Sleeps until the next step is due, the X connection has input or
     // something wakes the loop.
     void Sleep();
     // SDL reads the X connection and the controllers.
     void Pump();
-    void CloseSync();
+    // Ends the loop's sleep; from any thread.
+    void Wake();
+    // Takes every wake written so far.
+    void TakeWakes();
     // The part of the display a window of the starting mode may cover.
     PixelSize DisplayArea() const;
 
@@ -85,10 +88,9 @@ private:
     std::atomic<bool> terminated_{false};
     SDL_threadID mainThread_ = 0;
     uint32_t repaintEvent_ = 0;  // the window asks to be presented and painted
-    // Outlives this object on purpose: a worker is never joined and may
-    // still call Synchronize, or the sound device WakeStep, while the
-    // process is ending.
-    SyncState* sync_ = nullptr;
+    // Written by WakeStep and Terminate from any thread to end the loop's
+    // sleep; the loop polls it beside the X connection.
+    int wakeFd_ = -1;
     StepFunction step_ = nullptr;
     void* stepArg_ = nullptr;
     uint32_t stepDue_ = 0;
@@ -100,4 +102,5 @@ private:
     struct _XDisplay* display_ = nullptr;  // the X connection, once InputFd found one
     unsigned long flushedBefore_ = 0;      // the first request not yet flushed by the loop
     bool pumpsForInput_ = false;           // input is read only by pumping: a controller, or off X
+    bool inputSeen_ = false;               // the last sleep ended with the X connection readable
 };

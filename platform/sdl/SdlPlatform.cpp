@@ -69,14 +69,10 @@ SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : parts_(new Parts(o
 SdlPlatform::~SdlPlatform()
 {
     if (!started_) return;
-    // A worker thread is detached and may still be inside WaitForTickAfter or
-    // Synchronize; those only need the application object and its hand-off
-    // state, which therefore stay alive (Synchronize now answers false). The
-    // window and the sound device go.
-    parts_->app.Shutdown();
+    // The sound device first: its thread may wake the loop until it stops.
     parts_->waveOut.Stop();
+    parts_->app.Shutdown();
     SDL_Quit();
-    (void)parts_.release();
 }
 
 bool SdlPlatform::Start()

@@ -10,13 +10,25 @@
 //                so every client pixel is a block the patterns can be read in)
 //   controller   once ready, plug in a virtual game controller, press its
 //                buttons one by one and pull it out again
+//   overload     every step costs more than the time to the next one, so
+//                steps come one after another without a sleep between them;
+//                each step draws a block of its own colour and says "step N",
+//                and a step that finds the file "<status file>.hold" waits
+//                until "<status file>.release" exists ("hold begins" and
+//                "hold ends"), as a step held up by the machine would. With
+//                controller, the pad is plugged in during the overload and
+//                each button is pressed by a step, which says so
 #include <SDL.h>
 
+#include <sys/stat.h>
+
 #include <atomic>
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/Scaling.h"
@@ -74,7 +86,6 @@ void MakePatterns()
 IApplication* gApp = nullptr;
 IWindow* gWindow = nullptr;
 int gOriginX = 0, gOriginY = 0;
-std::atomic<bool> gWorkerEnded{false};
 std::atomic<int> gSoundsDone{0};
 bool gRepaint = true;
 
@@ -212,6 +223,7 @@ void StepController(uint32_t now)
 }
 
 bool gReady = false;
+bool gOverload = false;  // steps that cost more than their interval
 bool gMessageBox = false;  // show a message box once ready, then end
 constexpr const char* kBoxCaption = "Offical Application Error";
 
@@ -233,18 +245,86 @@ void Step()
         }
     }
     if (!gMessageBox) StepSound(now);
-    if (gController && gReady) StepController(now);
+    if (gController && gReady && !gOverload) StepController(now);
 }
 
-void Worker(void*)
+// The overload script. Steps are due every kOverloadIntervalMs and each
+// costs kOverloadCostMs of the main thread's time.
+constexpr uint32_t kOverloadIntervalMs = 15;
+constexpr auto kOverloadCost = std::chrono::milliseconds(40);
+std::string gStatusPath;
+int gStepCount = 0;
+// The pad during the overload: plugged in at step kOverloadPadStep, then a
+// button pressed or let go every kOverloadPadEvery steps.
+constexpr int kOverloadPadStep = 10, kOverloadPadEvery = 3;
+int gOverloadPad = 0;
+
+bool FileExists(const std::string& path)
 {
-    uint32_t last = ThePlatform().clock->TickCount();
-    for (;;) {
-        gApp->WaitForTickAfter(last);
-        last = ThePlatform().clock->TickCount();
-        if (!gApp->Synchronize(&Step)) break;
+    struct stat info{};
+    return stat(path.c_str(), &info) == 0;
+}
+
+// A block at stage (600, 400) in a colour of the step's own, so that a
+// screenshot shows which step's picture reached the screen.
+void DrawStepBlock()
+{
+    static uint8_t block[32 * 32];
+    std::memset(block, (gStepCount * 37) & 255, sizeof block);
+    PixelBlock pixels{block, 32, 32, 32, 8};
+    gWindow->CopyToWindow(gOriginX + 600, gOriginY + 400, 32, 32, pixels, 0, 0, gPalette);
+}
+
+void OverloadPad()
+{
+    if (gStepCount < kOverloadPadStep || gOverloadPad > int(std::size(kPadSteps))) return;
+    if (gStepCount == kOverloadPadStep) {
+        gPadIndex = AttachVirtualPad("overload pad");
+        gPad = gPadIndex >= 0 ? SDL_JoystickOpen(gPadIndex) : nullptr;
+        Say("pad attached %d", gPad ? 1 : 0);
+        if (!gPad) gOverloadPad = int(std::size(kPadSteps)) + 1;
+        return;
     }
-    gWorkerEnded.store(true);
+    // The platform opens the controller when it sees it arrive: give it
+    // a few steps before the first press.
+    if ((gStepCount - kOverloadPadStep) % kOverloadPadEvery != 0 || gStepCount < kOverloadPadStep + 6) return;
+    if (gOverloadPad == int(std::size(kPadSteps))) {
+        SDL_JoystickClose(gPad);
+        SDL_JoystickDetachVirtual(gPadIndex);
+        ++gOverloadPad;
+        Say("pad detached");
+        return;
+    }
+    const PadStep& step = kPadSteps[gOverloadPad++];
+    SDL_JoystickSetVirtualButton(gPad, step.button, step.down ? 1 : 0);
+    Say("pad button %d %s", int(step.button), step.down ? "down" : "up");
+}
+
+void OverloadStep()
+{
+    const auto begun = std::chrono::steady_clock::now();
+    ++gStepCount;
+    Say("step %d", gStepCount);
+    DrawStepBlock();
+    if (gController) OverloadPad();
+    if (FileExists(gStatusPath + ".hold") && !FileExists(gStatusPath + ".release")) {
+        Say("hold begins");
+        // Bounded, so a test that died cannot leave the program stuck.
+        while (!FileExists(gStatusPath + ".release") && std::chrono::steady_clock::now() - begun < std::chrono::seconds(20))
+            SDL_Delay(1);
+        Say("hold ends");
+    }
+    while (std::chrono::steady_clock::now() - begun < kOverloadCost) {
+        // Busy, as a frame that costs too much is.
+    }
+}
+
+uint32_t LoopStep(void*, uint32_t now)
+{
+    Step();
+    if (!gOverload || !gReady || gMessageBox) return now + 1;
+    OverloadStep();
+    return now + kOverloadIntervalMs;
 }
 
 class Events final : public IWindowEvents {
@@ -287,13 +367,16 @@ int main(int argc, char** argv)
             options.fullScreen = false;
         else if (std::strcmp(argv[i], "controller") == 0)
             gController = true;
+        else if (std::strcmp(argv[i], "overload") == 0)
+            gOverload = true;
         else if (std::sscanf(argv[i], "scale=%d", &options.scale) != 1)
             usage = true;
     }
     if (usage) {
-        std::fprintf(stderr, "usage: lily_sdl_smoke <status file> [message-box] [window] [scale=N] [controller]\n");
+        std::fprintf(stderr, "usage: lily_sdl_smoke <status file> [message-box] [window] [scale=N] [controller] [overload]\n");
         return 2;
     }
+    gStatusPath = argv[1];
     gStatus = std::fopen(argv[1], "w");
     if (!gStatus) {
         std::perror(argv[1]);
@@ -329,19 +412,12 @@ int main(int argc, char** argv)
     gWindow->BringToFront();
     Say("client %d %d origin %d %d", gWindow->ClientWidth(), gWindow->ClientHeight(), gOriginX, gOriginY);
 
-    if (!gApp->StartThread(&Worker, nullptr)) {
-        Say("thread failed");
+    if (!gApp->StartSteps(&LoopStep, nullptr)) {
+        Say("steps failed");
         return 1;
     }
     gWindow->Show();
     gApp->Run();
     Say("loop ended");
-
-    // The worker's next Synchronize must answer false, promptly.
-    IClock* clock = ThePlatform().clock;
-    uint32_t start = clock->TickCount();
-    while (!gWorkerEnded.load() && clock->TickCount() - start < 2000) gApp->WaitForTickAfter(clock->TickCount());
-    Say(gWorkerEnded.load() ? "worker ended" : "worker still waiting");
-    Say("after loop synchronize %d", gApp->Synchronize(&Step) ? 1 : 0);
-    return gWorkerEnded.load() ? 0 : 3;
+    return 0;
 }

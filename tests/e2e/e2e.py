@@ -22,6 +22,7 @@ import time
 
 import endscreen
 import intro
+import loudness
 import patterns
 import play
 import santa
@@ -86,12 +87,16 @@ class Session:
         except FileNotFoundError:
             return missing
 
-    def start_xvfb(self, width, height, depth, font_path=None):
+    def start_xvfb(self, width, height, depth, font_path=None, shared_memory=True):
+        """shared_memory False: a server without MIT-SHM, as a display on
+        another machine is, so pictures travel inside the requests."""
         read_end, write_end = os.pipe()
         args = ["Xvfb", "-displayfd", str(write_end), "-screen", "0", f"{width}x{height}x{depth}",
                 "-nolisten", "tcp", "-noreset"]
         if font_path:
             args += ["-fp", font_path]
+        if not shared_memory:
+            args += ["-extension", "MIT-SHM"]
         out = open(self.path("xvfb.err"), "wb")
         process = subprocess.Popen(args, stdin=subprocess.DEVNULL, stdout=out, stderr=out, pass_fds=(write_end,),
                                    start_new_session=True)
@@ -401,8 +406,7 @@ def scenario_platform(args, width, height, depth, scale=None, window=False):
         code = wait_exit(program, 20)
         lines = reports.lines()
         check("close" in lines, "the close request never reached the program")
-        check("worker ended" in lines, "after the loop ended, Synchronize did not release the worker thread")
-        check("after loop synchronize 0" in lines, "Synchronize after the loop must answer false")
+        check("loop ended" in lines, "the loop did not end after the close request")
         check(code == 0, f"the smoke program ended with {code}; stderr:\n{session.read('smoke.err')}")
         check_audio(session, reports)
         mode = "window" if window else "full screen"
@@ -443,6 +447,119 @@ def scenario_platform_controller(args):
         print("controller: plugged in while running, every button reported as its key, released when pulled out")
     except Failure:
         print("reports of the smoke program:\n" + session.read("reports"), file=sys.stderr)
+        raise
+    finally:
+        session.close()
+
+
+def step_of_line(lines, index):
+    """The number of the last "step N" report before lines[index]."""
+    return next((int(l.split()[1]) for l in reversed(lines[:index]) if l.startswith("step ")), 0)
+
+
+def steps_seen(reports):
+    return step_of_line(reports.lines(), None)
+
+
+def check_taken_by(reports, report, sent, what):
+    """The report (a key or a click) must come before the step after the
+    one that was running when it was sent: steps that come one after
+    another take the input that came between them. sent: the steps seen
+    before and after the input was sent."""
+    first, last = sent
+    def found():
+        lines = reports.lines()
+        return next((i for i, l in enumerate(lines) if l == report and step_of_line(lines, i) >= first), None)
+    index = poll(f"{what} ({report!r}) to be reported", found, 10)
+    taken = step_of_line(reports.lines(), index)
+    check(taken <= last + 1, f"{what} was sent by step {last} but handled only after step {taken}")
+    return taken
+
+
+def send_input(session, reports, *command):
+    """Runs an xdotool command; returns the steps seen before and after it."""
+    before = steps_seen(reports)
+    session.x_ok("xdotool", *command)
+    return before, steps_seen(reports)
+
+
+def scenario_platform_overload(args, controller=False):
+    """Steps that cost more than their interval, so that the loop never
+    sleeps: keys and clicks sent during them, and during a step held up
+    on purpose, are handled before the next step, and every step's picture
+    reaches the screen in that step. With a controller plugged in during the
+    overload, its buttons are read before the next step too."""
+    session = Session(args.keep)
+    try:
+        width, height = 1024, 768
+        session.start_xvfb(width, height, 24)
+        options = ["scale=1", "overload"] + (["controller"] if controller else [])
+        program = session.start([args.program, session.path("reports")] + options, "smoke")
+        reports = Reports(session, "reports")
+        reports.wait_line("ready", 30)
+        poll("steps to run", lambda: steps_seen(reports) >= 3, 15)
+        at = patterns.Placement(800, 600, (width - 800) // 2, (height - 600) // 2, 1)
+        block = (at.left + 616, at.top + 416)
+
+        # The picture moves on while steps run back to back.
+        colours = set()
+        def block_colours():
+            colours.add(Screenshot(session, width, height).pixel(*block))
+            return len(colours) >= 3
+        poll("three pictures of the block in a row", block_colours, 15, interval=0.02)
+
+        if controller:
+            reports.wait_for("the pad", lambda l: l.startswith("pad attached"), 15)
+            reports.wait_line("pad detached", 30)
+            key_lines = lambda: [l for l in reports.lines() if l.startswith(("keydown", "keyup"))]
+            poll("the key of the button held when the pad was pulled out", lambda: len(key_lines()) >= len(PAD_KEYS), 5)
+            lines = reports.lines()
+            keys = [l for l in lines if l.startswith(("keydown", "keyup"))]
+            check(keys == PAD_KEYS, f"controller keys differ:\n got      {keys}\n expected {PAD_KEYS}")
+            # Each key comes in the step that pressed its button (or pulled
+            # the pad out), before the next step.
+            pressed = None
+            for i, line in enumerate(lines):
+                if line.startswith(("pad button", "pad detached")):
+                    pressed = (line, step_of_line(lines, i + 1))
+                elif line.startswith(("keydown", "keyup")):
+                    handled = step_of_line(lines, i)
+                    check(pressed and handled == pressed[1],
+                          f"{pressed[0] if pressed else 'no button'} in step {pressed[1] if pressed else '?'} "
+                          f"was reported as {line!r} only after step {handled}")
+            print("overload with a controller plugged in: each button read before the next step")
+        else:
+            # Keys and clicks while steps run back to back.
+            for key, report in [("space", "keydown 32 0"), ("Escape", "keydown 27 0"), ("a", "keydown 65 0")]:
+                check_taken_by(reports, report, send_input(session, reports, "key", key), f"the key {key} in the overload")
+            session.x_ok("xdotool", "mousemove", str(at.left + 400), str(at.top + 300))
+            check_taken_by(reports, "mousedown 0 8 400 300", send_input(session, reports, "click", "1"),
+                           "a click in the overload")
+
+            # A step held up: the key and the click sent meanwhile come
+            # before the step after it. (The click elsewhere, so that it is
+            # not taken for the second of a double click.)
+            session.x_ok("xdotool", "mousemove", str(at.left + 500), str(at.top + 350))
+            open(session.path("reports.hold"), "w").close()
+            reports.wait_line("hold begins", 10)
+            held = steps_seen(reports)
+            session.x_ok("xdotool", "key", "Return")
+            session.x_ok("xdotool", "click", "1")
+            open(session.path("reports.release"), "w").close()
+            reports.wait_line("hold ends", 10)
+            check_taken_by(reports, "keydown 13 0", (held, held), "the key sent during the held step")
+            check_taken_by(reports, "mousedown 0 8 500 350", (held, held), "the click sent during the held step")
+            lines = reports.lines()
+            after = lines[lines.index("hold ends") + 1:]
+            first_step = next(i for i, l in enumerate(after) if l.startswith("step "))
+            check("keydown 13 0" in after[:first_step],
+                  f"the key sent during the held step came after the next step: {after[:first_step + 3]}")
+            print("overload: keys and clicks handled before the next step, also after a held step; "
+                  f"{len(colours)} pictures in a row on the screen")
+        session.x_ok(args.wmclose, one_window_at(session, (0, 0, width, height), "the window"))
+        check(wait_exit(program, 20) == 0, f"the smoke program did not end with 0: {session.read('smoke.err')}")
+    except Failure:
+        print("reports of the smoke program (tail):\n" + "\n".join(reports.lines()[-60:]), file=sys.stderr)
         raise
     finally:
         session.close()
@@ -613,11 +730,13 @@ class Game:
     """One run of the real game on its own screen: starts it, and watches its
     debug log, its window, its fatal-error box and its audio file."""
 
-    def __init__(self, args, width=1024, height=768, options=(), scale=1, window=False, whole=True):
+    def __init__(self, args, width=1024, height=768, options=(), scale=1, window=False, whole=True,
+                 shared_memory=True):
         """options: the game's command line; scale and window: what it must
         make of them on this screen; whole: ask for the whole factor when the
-        options name no scale."""
+        options name no scale; shared_memory: whether the X server offers it."""
         self.args = args
+        self.shared_memory = shared_memory
         self.whole = whole
         self.width, self.height = width, height
         self.options = list(options)
@@ -633,7 +752,10 @@ class Game:
         self.intro_started_after = None  # monotonic time, once known
 
     def start(self):
-        self.session.start_xvfb(self.width, self.height, 24)
+        self.session.start_xvfb(self.width, self.height, 24, shared_memory=self.shared_memory)
+        extensions = self.session.x_ok("xdpyinfo", "-queryExtensions")
+        check(("MIT-SHM" in extensions) == self.shared_memory,
+              f"the X server {'lacks' if self.shared_memory else 'still offers'} MIT-SHM")
         # The pictures are checked pixel for pixel, so the stage must show in
         # whole blocks: scenarios that do not choose a scale take the whole
         # number that fits (fit and its seams have a module of their own).
@@ -1067,21 +1189,30 @@ def sound_count(game, name):
     return game.log().count(f"StartPlayingSound for {name} = 1")
 
 
-def throw_frog(game, field, index):
+def throw_frog(game, field, index, aim=None):
     """Waits for frog `index` (from 0) to come onto the catapult, throws it
     with Space while the slider runs, reads the power from where the slider
     stopped, and checks the frog's fate and its icon against what that power
-    gives. Returns the fate."""
+    gives. Returns the fate. aim "top" or "bottom": throw as the slider turns
+    at that end of the gauge, for a frog into the alligator or the pond."""
     def slider_running():
         game.alive_or_fail()
         first = field.slider_y(Screenshot(game.session, game.width, game.height))
+        taken = time.monotonic()
         second = field.slider_y(Screenshot(game.session, game.width, game.height))
-        return first != second
+        if first == second or first is None or second is None:
+            return None
+        return second, second < first, (taken + time.monotonic()) / 2
 
     # The slider runs once the frog has hopped onto the catapult. Each frog
-    # waits a little longer, so the throws come at different heights.
-    poll(f"frog {index + 1} on the catapult with the slider running", slider_running, 20)
-    time.sleep(0.05 + 0.11 * index)
+    # waits a little longer, so the throws come at different heights; an aimed
+    # one waits for its end of the gauge, which the strongest or the weakest
+    # throws surround for some 400 ms either side.
+    y, rising, seen = poll(f"frog {index + 1} on the catapult with the slider running", slider_running, 20)
+    if aim:
+        time.sleep(max(0.0, field.slider_ms_to(y, rising, aim) / 1000 - (time.monotonic() - seen)))
+    else:
+        time.sleep(0.05 + 0.11 * index)
     before = {name: sound_count(game, name) for name, _ in play.FATES.values()}
     game.keys("space")
 
@@ -1106,18 +1237,82 @@ def throw_frog(game, field, index):
     return fate
 
 
-def scenario_play_round(args):
-    """Out of the title page with Space; ten frogs thrown with Space as a
-    player throws them, each checked against the power the slider stopped
-    at; the round's sign, and past it."""
+# The hover over a button, and the sounds of a round that a player must hear
+# above it: the first frog is aimed into the pond, the second into the
+# alligator's jaws, and the spikes slide out as the round begins.
+AIMS = {0: "bottom", 1: "top"}
+HOVER_SOUND = "roll6.wav"
+ABOVE_THE_HOVER = ("splash.wav", "Alligator.wav", "Spikes.wav")
+ABOVE_BY_LU = 3.0
+
+
+def point_until_heard(game, point, samples, timeout=20):
+    """Moves the pointer onto point from off the stage until the audio file
+    holds one more whole copy of the hover's samples: a blink or twitch of
+    the title page, which comes first, may refuse or cut it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        heard = game.audio().count(samples)
+        game.session.x_ok("xdotool", "mousemove", "--sync", "1", "1")
+        game.session.x_ok("xdotool", "mousemove", "--sync", str(point[0]), str(point[1]))
+        end = min(deadline, time.monotonic() + 1.5)
+        while time.monotonic() < end:
+            game.alive_or_fail()
+            if game.audio().count(samples) > heard:
+                return
+            time.sleep(0.05)
+        if time.monotonic() >= deadline:
+            raise Failure(f"pointing at the button for {timeout} s, its hover was never heard whole")
+
+
+def heard_level(game, sound_dir, name):
+    """(loudness in LUFS, RMS in dBFS) of the first whole playing of a sound in
+    the audio file: the stretch a player heard while it played."""
+    samples = intro.wave_samples(os.path.join(sound_dir, name))
+
+    def whole():
+        audio = game.audio()
+        return audio if samples in audio else None
+
+    audio = poll(f"{name} heard whole in the audio file", whole, 10)
+    at = audio.find(samples)
+    heard = audio[at:at + len(samples)]
+    return loudness.loudness(heard), loudness.rms_db(heard)
+
+
+def check_round_above_the_hover(game, sound_dir):
+    hover = heard_level(game, sound_dir, HOVER_SOUND)
+    levels = []
+    for name in ABOVE_THE_HOVER:
+        lufs, rms = heard_level(game, sound_dir, name)
+        check(lufs >= hover[0] + ABOVE_BY_LU and rms > hover[1],
+              f"{name} ({lufs:.1f} LUFS, {rms:.1f} dB RMS) should sound at least {ABOVE_BY_LU} LU louder than "
+              f"the hover over a button ({hover[0]:.1f} LUFS, {hover[1]:.1f} dB RMS)")
+        levels.append(f"{name} {lufs:.1f}")
+    return f"{', '.join(levels)} LUFS above the hover's {hover[0]:.1f}"
+
+
+def scenario_play_round(args, shared_memory=True):
+    """Out of the title page with Space, after pointing at a button; ten
+    frogs thrown with Space as a player throws them, each checked against
+    the power the slider stopped at; the round's sign, and past it. In the
+    round's recorded audio the splash, the bite and the spikes sound louder
+    than the hover over the button. Without shared memory the pictures
+    reach the X server inside the requests."""
     def body(game):
         field = play.Field(args.bmp_dir, game.origin())
-        check_title_page(game)
+        page = check_title_page(game)
+        point_until_heard(game, page.centre_of("TitleRules"),
+                          intro.wave_samples(os.path.join(args.sound_dir, HOVER_SOUND)))
+        game.session.x_ok("xdotool", "mousemove", "--sync", "1", "1")
         game.keys("space")
-        fates = [throw_frog(game, field, i) for i in range(10)]
+        fates = [throw_frog(game, field, i, AIMS.get(i)) for i in range(10)]
+        for aimed, fate in (("water", fates[0]), ("alligator", fates[1])):
+            check(fate == aimed, f"a frog aimed into the {aimed} came to {fate}")
         next_round = fates.count("bullseye") >= 2
         game.check_screen(field.sign(next_round), "the round's sign", 15)
         check(sound_count(game, "GameOvr.wav" if next_round else "Buzzer.wav") == 1, "the sign's sound")
+        heard = check_round_above_the_hover(game, args.sound_dir)
         # The sign waits for a key.
         time.sleep(1)
         game.check_screen(field.sign(next_round), "the round's sign a second later", 5)
@@ -1133,9 +1328,9 @@ def scenario_play_round(args):
         code = game.wait_exit()
         check(code == 0, f"after a close request the game ended with {code}")
         print(f"a round played: {', '.join(fates)}; the sign for {'the next round' if next_round else 'game over'} "
-              "and past it")
+              f"and past it{'' if shared_memory else ', on an X server without shared memory'}; heard: {heard}")
 
-    run_game(args, body)
+    run_game(args, body, shared_memory=shared_memory)
 
 
 def scenario_title_scaled(args):
@@ -1671,6 +1866,9 @@ def scenario_santa(args):
         check(len(wrong_pixels(shot, standing.at(home), 0)) > len(standing.samples) // 2,
               "the figure shows before Ctrl+X")
 
+        # Its beep gives way to a louder sound that is playing (the spikes
+        # coming out, the first frog's croak), so Ctrl+X waits for those.
+        poll("the first frog's croak to end", lambda: "HandleSoundDone for FrogCroak.wav" in game.log(), 15)
         game.keys("ctrl+x")
         game.check_screen(standing.at(home), f"{standing.name} at the figure's home after Ctrl+X", 15)
         poll("its beep in the debug log", lambda: "StartPlayingSound for BepBeep.wav = 1" in game.log(), 15)
@@ -1717,6 +1915,8 @@ SCENARIOS = {
     # The window picks its scale from the screen's free area: 2 here.
     "platform-window-auto": lambda a: scenario_platform(a, 2560, 1440, 24, window=True),
     "platform-controller": scenario_platform_controller,
+    "platform-overload": scenario_platform_overload,
+    "platform-overload-controller": lambda a: scenario_platform_overload(a, controller=True),
     "platform-no-display": scenario_platform_no_display,
     "platform-message-box": scenario_platform_message_box,
     "game-start": scenario_game_start,
@@ -1738,6 +1938,7 @@ SCENARIOS = {
     "end-screen": scenario_end_screen,
     "browser-fails": scenario_browser_fails,
     "play-round": scenario_play_round,
+    "play-round-no-shm": lambda a: scenario_play_round(a, shared_memory=False),
     "santa": scenario_santa,
     "title-scaled": scenario_title_scaled,
     "game-window": scenario_game_window,

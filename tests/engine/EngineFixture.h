@@ -33,6 +33,8 @@ protected:
 
     void TearDown() override
     {
+        // Written by steps the loop ran; steps the tests call leave it empty.
+        StepDueTime.reset();
         SetEngineStage(nullptr);
         SetLayoutExcess(0, 0);
         delete stage;

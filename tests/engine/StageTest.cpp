@@ -200,31 +200,43 @@ TEST_F(EngineTest, LateStepsAreLogged)
               std::string::npos);
 }
 
-// Steps the loop woke for: only a step the main thread held up for a whole
-// frame interval since the wake is late, however long the loop slept before.
-TEST_F(EngineTest, AStepIsLateByTheTimeSinceTheLoopWokeForIt)
+// Steps the loop runs: a step is late by the time since it fell due (the
+// tick the step before named, or the wake for input before then), however
+// long the loop slept before it; the catch-up steps of a backlog, which the
+// loop runs one after another, are not late again.
+TEST_F(EngineTest, AStepIsLateByTheTimeSinceItFellDue)
 {
     MakeStage();
-    TScene* scene = MakeScene("Test", 30);
-    stage->SetNextScene(scene, nullptr);
-    Step();
+    stage->SetNextScene(MakeScene("Test", 30), nullptr);
     CaptureDebugLog log;
-    struct Case {
-        uint32_t sleep, held;  // ms slept before asking, ms until the step ran
-        bool late;
-    };
-    for (Case c : {Case{200, 5, false}, Case{0, 32, false}, Case{10, 33, true}}) {
-        Advance(c.sleep);
-        StepAskedTime = static_cast<int32_t>(platform.clock.now);
-        Advance(c.held);
+    uint32_t due = platform.app.stepFunction(platform.app.stepArg, platform.clock.now);  // the switch
+    // Runs the loop's step at `tick`; returns the lateness logged, or -1.
+    auto lateAt = [&](uint32_t tick) {
+        platform.clock.now = tick;
         log.text.clear();
-        Step();
-        EXPECT_EQ(log.text.find("Animate Stage called at " + std::to_string(platform.clock.now) + " (" +
-                                std::to_string(c.held) + ")\n") != std::string::npos,
-                  c.late)
-            << c.sleep << " + " << c.held;
-    }
-    StepAskedTime = 0;
+        due = platform.app.stepFunction(platform.app.stepArg, tick);
+        const std::string line = "Animate Stage called at " + std::to_string(tick) + " (";
+        const size_t at = log.text.find(line);
+        return at == std::string::npos ? -1 : std::stoi(log.text.substr(at + line.size()));
+    };
+    EXPECT_EQ(lateAt(due), -1) << "on time";
+    EXPECT_EQ(lateAt(due + 32), -1) << "late by less than a frame";
+    EXPECT_EQ(lateAt(due + 33), 33) << "late by a frame";
+    ASSERT_GT(due - 10, platform.clock.now);
+    EXPECT_EQ(lateAt(due - 10), -1) << "woken by input before it was due";
+    EXPECT_EQ(lateAt(due + 500), 500) << "the main thread held up for 500 ms";
+    ASSERT_EQ(due, platform.clock.now + 1) << "a backlog is worked off at once";
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(lateAt(due), -1) << "catch-up step " << i;
+}
+
+// Any tick may be due: a frame due at tick 0, after the clock's wrap, is due
+// like any other and not taken for "nothing due".
+TEST_F(EngineTest, AStepDueAtTickZeroAfterTheWrapRunsOnTime)
+{
+    platform.clock.now = 0xFFFFFFFFu - 32;
+    MakeStage();
+    stage->SetNextScene(MakeScene("Test", 30), nullptr);
+    EXPECT_EQ(platform.app.stepFunction(platform.app.stepArg, platform.clock.now), 0u);
 }
 
 // What each step tells the loop about the next: the loop sleeps until
@@ -268,14 +280,13 @@ TEST_F(EngineTest, TheLoopRunsEachStepAtTheTickTheLastOneNamed)
     auto loopStep = [this] { return platform.app.stepFunction(platform.app.stepArg, platform.clock.now); };
     const uint32_t start = platform.clock.now;
     EXPECT_EQ(loopStep(), start + kIdleStepIntervalMs);
-    EXPECT_EQ(StepAskedTime, static_cast<int32_t>(start));
+    EXPECT_EQ(StepDueTime, static_cast<int32_t>(start));
 
     stage->SetNextScene(MakeScene("Test", 30), nullptr);
     EXPECT_EQ(loopStep(), start + 33);  // the scene's first frame
     Advance(33 + 5 * 33);               // six frames due: three run
     EXPECT_EQ(loopStep(), platform.clock.now + 1);
-    EXPECT_EQ(StepAskedTime, static_cast<int32_t>(platform.clock.now));
-    StepAskedTime = 0;
+    EXPECT_EQ(StepDueTime, static_cast<int32_t>(start + 33)) << "the first frame's tick, not the wake's";
 }
 
 int gPrepared = 0;

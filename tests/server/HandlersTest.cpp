@@ -256,13 +256,15 @@ TEST_F(ScoreServerTest, ATableMadeByTheEarlierServerIsMadeOverWithItsRows)
 {
     OtherConnection earlier(table_.Where());
     ASSERT_TRUE(earlier.Run(table_.IsPostgres()
-                                ? "DROP TABLE scores; CREATE TABLE scores (id BIGSERIAL PRIMARY KEY,"
+                                ? "DROP TABLE scores; DROP TABLE lilyfling_schema;"
+                                  " CREATE TABLE scores (id BIGSERIAL PRIMARY KEY,"
                                   " stamp INTEGER NOT NULL, score INTEGER NOT NULL, round INTEGER NOT NULL,"
                                   " name TEXT NOT NULL, ranked BOOLEAN NOT NULL, created BIGINT NOT NULL,"
                                   " UNIQUE (stamp, score));"
                                   "INSERT INTO scores (stamp, score, round, name, ranked, created)"
                                   " VALUES (601, 3300, 4, 'Santa', false, 0), (602, 100, 1, 'Old', true, 0)"
-                                : "DROP TABLE scores; CREATE TABLE scores (id INTEGER PRIMARY KEY,"
+                                : "DROP TABLE scores; PRAGMA user_version = 0;"
+                                  " CREATE TABLE scores (id INTEGER PRIMARY KEY,"
                                   " stamp INTEGER NOT NULL, score INTEGER NOT NULL, round INTEGER NOT NULL,"
                                   " name TEXT NOT NULL, ranked INTEGER NOT NULL, created INTEGER NOT NULL,"
                                   " UNIQUE (stamp, score));"
@@ -522,7 +524,7 @@ TEST_F(ScoreServerTest, PagesAreServedWhileARegistrationWrites)
 {
     ASSERT_TRUE(Register(GameFields(300, 2, 41), "Before"));
     OtherConnection writer(table_.Where());
-    ASSERT_TRUE(writer.HoldWrite()) << writer.Error();
+    ASSERT_TRUE(writer.HoldWrite(42, 400)) << writer.Error();
 
     // A registration now has to wait for the write in progress...
     std::promise<int> done;

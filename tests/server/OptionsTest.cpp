@@ -113,6 +113,11 @@ TEST(ServerHost, OnlyTheServersOwnNamesAreAnswered)
     named.publicNames = {"Scores.Example.org"};
     ScoreServiceSettings web;
     web.port = 80;
+    ScoreServiceSettings classroom;  // [::]:8650, as on a classroom's network
+    classroom.listenHost = "::";
+    classroom.hostNames = {"classroom-pc", "classroom-pc.local"};
+    ScoreServiceSettings loopbackNamed;
+    loopbackNamed.hostNames = classroom.hostNames;
     struct {
         const ScoreServiceSettings& settings;
         const char* host;
@@ -131,6 +136,11 @@ TEST(ServerHost, OnlyTheServersOwnNamesAreAnswered)
         {named, "scores.example.org", true},    {named, "scores.example.org:443", true},
         {named, "localhost:8650", false},       {named, "192.0.2.8:8650", false},
         {web, "127.0.0.1", true},               {web, "localhost:80", true},
+        {classroom, "classroom-pc:8650", true}, {classroom, "Classroom-PC.local:8650", true},
+        {classroom, "127.0.0.1:8650", true},    {classroom, "[fd00::7]:8650", true},
+        {classroom, "classroom-pc:8651", false}, {classroom, "other-pc:8650", false},
+        {classroom, "classroom-pc.evil.example:8650", false},
+        {loopbackNamed, "classroom-pc:8650", false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(HostAllowed(c.host, c.settings), c.allowed) << c.host << " on " << c.settings.listenHost;

@@ -31,6 +31,7 @@ RunningServer::RunningServer(ScoreStore& store, int triesPerMinute, const HttpLi
     settings.key = TestKey();
     settings.port = port;
     settings.triesPerMinute = triesPerMinute;
+    settings.rankedGamesPerMinute = 1000000;
     service_ = std::make_unique<ScoreService>(store, settings);
     if (!server_.Start(listening, *service_, limits)) {
         close(listening);

@@ -22,7 +22,7 @@ TestTable::TestTable()
     const char* configured = std::getenv("LILYSCORES_TEST_DB");
     if (configured && IsPostgresAddress(configured)) {
         where_ = configured;
-        OtherConnection(where_).Run("DROP TABLE IF EXISTS scores");
+        OtherConnection(where_).Run("DROP TABLE IF EXISTS scores; DROP TABLE IF EXISTS lilyfling_schema");
         return;
     }
     folder_ = (std::filesystem::temp_directory_path() /
@@ -86,9 +86,13 @@ bool OtherConnection::Run(const char* sql)
     return ok;
 }
 
-bool OtherConnection::HoldWrite()
+bool OtherConnection::HoldWrite(int stamp, int score)
 {
-    if (postgres_) return Run("BEGIN; LOCK TABLE scores IN EXCLUSIVE MODE");
-    return Run("BEGIN IMMEDIATE; INSERT INTO scores (stamp, score, round, name, ranked, created)"
-               " VALUES (1, 1, 1, 'held', 1, 0)");
+    std::string values = " VALUES (" + std::to_string(stamp) + ", " + std::to_string(score) + ", 1, 'held', ";
+    if (postgres_) {
+        return Run(("BEGIN; INSERT INTO scores (stamp, score, round, name, ranked, created)" + values + "true, 0)")
+                       .c_str());
+    }
+    return Run(("BEGIN IMMEDIATE; INSERT INTO scores (stamp, score, round, name, ranked, created)" + values + "1, 0)")
+                   .c_str());
 }

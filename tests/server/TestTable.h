@@ -34,9 +34,11 @@ public:
 
     // Runs statements without values; false (with the reason in `error`) on failure.
     bool Run(const char* sql);
-    // Starts a transaction that writes to the table and keeps it open, so
-    // that every other writer waits for it.
-    bool HoldWrite();
+    // Starts a transaction that registers the game of `stamp` and `score`
+    // and keeps it open, as another server's registration under way would:
+    // in SQLite every other writer waits for it, in PostgreSQL a writer of
+    // the same game.
+    bool HoldWrite(int stamp, int score);
     bool Release() { return Run("ROLLBACK"); }
     const std::string& Error() const { return error_; }
 

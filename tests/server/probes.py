@@ -12,13 +12,34 @@ flood    a request with 1,000,000 small headers (three times) gets 431 and
          (lengths, Connection headers, numbers with a leading zero, names
          with nothing visible) and the Host check
 forgery  30 wrong checks from one address, GET and POST alike, get 429
-         before the 30th, one log line each, never the check values; unranked
+         before the 30th, in the log the first of each status and a count of
+         the rest, never the check values; unranked
          registrations are limited the same way; an unranked then a ranked
          registration of one game are both kept; a registered game says so
          at once; the rank after saving at 1,000,000 rows, in a table made
          by an earlier version of the server
 pair     (under with_postgres.sh) two servers on one PostgreSQL database take
-         the same game at once, and it is stored once
+         the same game at once, and it is stored once; a second server
+         started while a reader holds the table for 15 s leaves the first
+         answering within 1 s; SIGTERM while the table is locked ends the
+         server within 1 s
+fair     1,000 connections that are never idle (each finishes a request every
+         8 s and pipelines the next) from 63, 100 and 250 loopback addresses:
+         a client at another address is answered within 2 s for 95 % of its
+         tries; each change of pressure is one log line
+fair64   the same from 63, 100 and 250 addresses of one IPv6 /64, in network
+         namespaces made for it (veth), the honest client in another /64;
+         then one address of the /64 sending a wrong check a second for
+         60 s costs the other addresses of its /64 none of their
+         registrations
+strict   the parsing cases (Content-Length with Transfer-Encoding, a blank
+         before a colon, a NUL or a bare CR in a header, an unknown coding)
+         each get one answer with the server's security headers, and the
+         connection closed
+log      standard error a pipe nobody reads: the table still answers within
+         1 s and SIGTERM ends the server within 1 s; a refusal flood from one
+         client writes a few KB of log a second at most; at rest the server
+         does not wake
 
 Every wait polls against a deadline; every loop is bounded.
 
@@ -28,12 +49,15 @@ import os
 import re
 import resource
 import select
+import selectors
 import signal
 import socket
+import http.client
 import sqlite3
 import sys
 import threading
 import time
+import subprocess
 import urllib.parse
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -267,9 +291,12 @@ def scenario_flood(session):
         check(answer and answer[0][0] == 431, f"header flood {attempt + 1}: {answer[:1]}")
     grown = resident_kb(server.pid) - before
     check(grown < 10 * 1024, f"three header floods grew the server by {grown} kB")
-    floods = poll("a log line for each flood",
-                  lambda: session.read("server.err").count("refused 127.0.0.1 431: the request's head") == 3, 10)
-    check(floods, "the floods were not logged once each")
+    # The first whole, the repeats from the same client summed up when the
+    # window ends.
+    floods = poll("the floods in the log",
+                  lambda: session.read("server.err").count("refused 127.0.0.1 431: the request's head") == 1 and
+                  "2 more like this from 127.0.0.1 in 10 s (library 431)" in session.read("server.err"), 20)
+    check(floods, "the floods were not logged")
     print(f"3 x 1,000,000 headers: 431 each, the server grew by {grown} kB")
 
     # The limits of a head: 100 lines and 8 KB.
@@ -364,12 +391,17 @@ def scenario_forgery(session):
     check(status == 200 and "Score registered" in page, f"another address was refused: {status}")
     status, page = request(port, "GET", "/", source="127.0.0.5")
     check(status == 200, f"the table was refused to the forger's address: {status}")
+    # One line for the first of each status, the others summed up when the
+    # window ends.
+    poll("the summaries of the refusals", lambda: "(429)" in session.read("server.err"), 20)
     log = session.read("server.err")
-    check(len(re.findall(r"refused 127\.0\.0\.5 403: ", log)) == 10, "not one log line per wrong check:\n" + log)
-    check(len(re.findall(r"refused 127\.0\.0\.5 429: ", log)) == 21, "not one log line per 429:\n" + log)
+    check(len(re.findall(r"refused 127\.0\.0\.5 403: ", log)) == 1 and
+          "... 9 more like this from 127.0.0.5 in 10 s (403)" in log, "the wrong checks are not in the log:\n" + log)
+    check(len(re.findall(r"refused 127\.0\.0\.5 429: ", log)) == 1 and
+          "... 20 more like this from 127.0.0.5 in 10 s (429)" in log, "the 429s are not in the log:\n" + log)
     for key2 in guesses + [real["key2"], real["roundkey"]]:
         check(key2 not in log, f"the log holds the check value {key2}")
-    print(f"30 wrong checks: {statuses.count(403)} x 403, then 429; the log has one line each")
+    print(f"30 wrong checks: {statuses.count(403)} x 403, then 429; the log has the first of each and a count")
 
     # Unranked games: ten a minute from one address.
     statuses = []
@@ -460,9 +492,460 @@ def scenario_pair(session):
             status, page = request(server.port, "GET", REGISTRATION + "?" + urllib.parse.urlencode(fields))
             check(status == 200 and "Already registered" in page, f"game {game} is not registered on both")
     print("two servers on one PostgreSQL database: 20 games sent to both at once, each stored once")
+    for server in servers:
+        scores.stop_with_term(server)
+    held_table(session, database)
 
 
-SCENARIOS = {"slow": scenario_slow, "flood": scenario_flood, "forgery": scenario_forgery, "pair": scenario_pair}
+class HeldTable:
+    """A psql session that takes the table with `statement` inside a
+    transaction and holds it for `seconds`."""
+
+    def __init__(self, session, database, name, statement, seconds):
+        # Line by line from standard input, so that "held" is written when
+        # the lock is taken, not when the transaction ends.
+        self.process = subprocess.Popen(
+            ["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", database],
+            stdin=subprocess.PIPE, stdout=open(session.path(name + ".out"), "w"),
+            stderr=open(session.path(name + ".err"), "w"), start_new_session=True, text=True)
+        session.processes.append(self.process)
+        self.process.stdin.write(f"BEGIN;\n{statement};\nSELECT 'held';\nSELECT pg_sleep({seconds});\nCOMMIT;\n")
+        self.process.stdin.close()
+        poll(f"psql to hold the table ({statement})",
+             lambda: "held" in open(session.path(name + ".out")).read() or self.process.poll() is not None, 30)
+        check(self.process.poll() is None, f"psql could not hold the table: {open(session.path(name + '.err')).read()}")
+
+
+def held_table(session, database):
+    """A backup's long read must not let a second server's start block the
+    first one's pages, and SIGTERM must not wait for a lock."""
+    first = session.start_server(database, "first")
+    fields = game_fields(session, 700, 3, 9300)
+    check(register(first.port, fields, "Before")[0] == 200, "the first server does not register")
+    HeldTable(session, database, "reader", "SELECT count(*) FROM scores", 15)
+    second_started = time.monotonic()
+    second = session.start_server(database, "second")
+    slowest, tries = 0.0, 0
+    while time.monotonic() - second_started < 14:
+        began = time.monotonic()
+        status, page = request(first.port, "GET", "/", timeout=10)
+        took = time.monotonic() - began
+        check(status == 200, f"the first server's table answered {status} while the second started")
+        slowest, tries = max(slowest, took), tries + 1
+        time.sleep(0.2)
+    check(slowest < 1.0, f"the first server's table took {slowest:.2f} s while a reader held the table and a "
+          "second server started")
+    scores.stop_with_term(second)
+
+    # A registration waiting on a locked table, then SIGTERM.
+    HeldTable(session, database, "locker", "LOCK TABLE scores IN ACCESS EXCLUSIVE MODE", 15)
+    waiting = threading.Thread(target=lambda: register(first.port, game_fields(session, 710, 3, 9301), "Waits",
+                                                        timeout=20))
+    waiting.start()
+    time.sleep(0.5)
+    began = time.monotonic()
+    first.send_signal(signal.SIGTERM)
+    try:
+        first.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise Failure("SIGTERM while the table was locked: the server still ran 10 s later")
+    ended = time.monotonic() - began
+    waiting.join(timeout=30)
+    check(ended < 1.0, f"SIGTERM while the table was locked ended the server after {ended:.2f} s")
+    print(f"a reader held the table for 15 s while a second server started: the first's table answered "
+          f"{tries} times, in {slowest * 1000:.0f} ms at most; SIGTERM with a registration waiting on a "
+          f"locked table ended the server in {ended * 1000:.0f} ms")
+
+
+# ------------------------------------------------------------------ fair
+
+class NeverIdle:
+    """`count` connections from `sources`, spread evenly, each sending a
+    request head in pieces so that it finishes one every `every` seconds
+    and pipelines the next at once: none is ever idle. A connection the
+    server closes is opened again a second later. Counts the bytes sent."""
+
+    def __init__(self, family, server, port, sources, count, every=8.0):
+        self.family, self.server, self.port, self.sources = family, server, port, sources
+        self.every, self.count = every, count
+        host = f"[{server}]" if family == socket.AF_INET6 else server
+        self.start_line = f"GET / HTTP/1.1\r\nHost: {host}:{port}\r\n".encode()
+        self.sent = 0
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run)
+        self.thread.start()
+
+    def open(self, index):
+        s = socket.socket(self.family, socket.SOCK_STREAM)
+        s.setblocking(False)
+        try:
+            s.bind((self.sources[index % len(self.sources)], 0))
+            s.connect_ex((self.server, self.port))
+        except OSError:
+            s.close()
+            return None
+        return s
+
+    def run(self):
+        selector = selectors.DefaultSelector()
+        due, begun, halfway, reopen = {}, set(), set(), {}
+        started = time.monotonic()
+        # The connections come in over the first two seconds, as an attacker's would.
+        for i in range(self.count):
+            reopen[i] = started + 2.0 * i / self.count
+        while not self.stop.is_set():
+            now = time.monotonic()
+            for i, when in list(reopen.items()):
+                if when > now:
+                    continue
+                del reopen[i]
+                s = self.open(i)
+                if s is None:
+                    reopen[i] = now + 1.0
+                    continue
+                selector.register(s, selectors.EVENT_READ, i)
+                due[s] = now + 0.2
+            for s, when in list(due.items()):
+                if when > now:
+                    continue
+                # A header line half way (the library's idle timeout
+                # restarts with every byte), then the end of the request
+                # under way with the start of the next.
+                if s in halfway:
+                    data = b"X-Wait: 1\r\n"
+                    halfway.discard(s)
+                else:
+                    data = (b"\r\n" if s in begun else b"") + self.start_line
+                    halfway.add(s)
+                try:
+                    self.sent += s.send(data)
+                    begun.add(s)
+                except OSError:
+                    pass
+                due[s] = now + self.every / 2
+            for key, _ in selector.select(0.05):
+                s = key.fileobj
+                try:
+                    data = s.recv(65536)
+                except OSError:
+                    data = b""
+                if not data:
+                    selector.unregister(s)
+                    due.pop(s, None)
+                    begun.discard(s)
+                    halfway.discard(s)
+                    s.close()
+                    reopen[key.data] = time.monotonic() + 1.0
+        for key in list(selector.get_map().values()):
+            key.fileobj.close()
+        selector.close()
+
+    def close(self):
+        self.stop.set()
+        self.thread.join(timeout=30)
+
+
+def honest_tries(family, server, port, source, seconds, label):
+    """GETs from `source` for `seconds`, each given 2 s; returns the share
+    answered in time."""
+    tries, answered, worst = 0, 0, 0.0
+    until = time.monotonic() + seconds
+    while time.monotonic() < until:
+        tries += 1
+        start = time.monotonic()
+        try:
+            connection = http.client.HTTPConnection(server, port, timeout=2, source_address=(source, 0))
+            connection.request("GET", "/")
+            ok = connection.getresponse().status == 200
+            connection.close()
+        except (OSError, http.client.HTTPException):
+            ok = False
+        elapsed = time.monotonic() - start
+        if ok and elapsed <= 2.0:
+            answered += 1
+            worst = max(worst, elapsed)
+        time.sleep(max(0.0, 0.25 - elapsed))
+    share = answered / max(tries, 1)
+    print(f"{label}: {answered} of {tries} GETs from {source} answered within 2 s ({share:.0%}), "
+          f"the slowest {worst * 1000:.0f} ms")
+    return share
+
+
+def fair_runs(session, family, server_host, listen, wrapper, attacker_sources, honest_source, label):
+    for addresses in (63, 100, 250):
+        name = f"{label}-{addresses}"
+        server = session.start_server(session.path(name + ".sqlite"), name, listen=listen, wrapper=wrapper)
+        attack = NeverIdle(family, server_host, server.port, attacker_sources(addresses), 1000)
+        try:
+            time.sleep(4)  # the attack in place
+            start = time.monotonic()
+            share = honest_tries(family, server_host, server.port, honest_source, 20,
+                                 f"{label}, 1,000 never-idle connections from {addresses} addresses")
+            rate = attack.sent / max(time.monotonic() - start + 4, 1) / 1024
+        finally:
+            attack.close()
+        check(share >= 0.95, f"{label}, {addresses} addresses: only {share:.0%} of the honest tries answered in 2 s")
+        log = session.read(name + ".err")
+        print(f"   the attacker sent {rate:.1f} KB/s; the log: " +
+              "; ".join(line.split(": ", 1)[1][:90] for line in log.splitlines()
+                        if re.search(r": (full|taking slots|back to normal)", line)))
+        server.send_signal(signal.SIGTERM)
+        server.wait(timeout=10)
+
+
+def scenario_fair(session):
+    raise_file_limit()
+
+    def sources(count):
+        return [f"127.0.2.{1 + i}" for i in range(count)]
+
+    fair_runs(session, socket.AF_INET, "127.0.0.1", "127.0.0.1:0", (), sources, "127.0.0.2", "loopback")
+    check("full: 1000 connections" in session.read("loopback-63.err"), "no log line when the server was full")
+    check("taking slots for a fair share" in session.read("loopback-63.err"), "no log line for the fair share")
+
+
+class Namespaces:
+    """A server namespace and a client namespace joined by a veth pair: the
+    server at fd00:36:1::1, the attacker's /64 fd00:36:2::/64 (addresses 1
+    to 250), an honest client at fd00:36:3::2."""
+
+    def __init__(self):
+        self.made = []
+
+    def make(self):
+        tag = str(os.getpid() % 100000)
+        self.server_ns, self.client_ns = f"lily36s{tag}", f"lily36c{tag}"
+        self.ip("netns", "add", self.server_ns)
+        self.made.append(self.server_ns)
+        self.ip("netns", "add", self.client_ns)
+        self.made.append(self.client_ns)
+        self.ip("link", "add", f"vs{tag}", "netns", self.server_ns, "type", "veth", "peer", "name", f"vc{tag}",
+                "netns", self.client_ns)
+        batch = [f"link set lo up", f"link set vs{tag} up", f"addr add fd00:36:1::1/64 dev vs{tag} nodad",
+                 f"route add fd00:36:2::/64 dev vs{tag}", f"route add fd00:36:3::/64 dev vs{tag}"]
+        self.batch(self.server_ns, batch)
+        batch = ["link set lo up", f"link set vc{tag} up", f"addr add fd00:36:3::2/64 dev vc{tag} nodad",
+                 f"route add fd00:36:1::/64 dev vc{tag}"]
+        batch += [f"addr add fd00:36:2::{i:x}/64 dev vc{tag} nodad" for i in range(1, 251)]
+        self.batch(self.client_ns, batch)
+
+    @staticmethod
+    def ip(*arguments):
+        result = subprocess.run(["ip"] + list(arguments), capture_output=True, text=True, timeout=30)
+        check(result.returncode == 0, f"ip {' '.join(arguments)}: {result.stderr}")
+
+    def batch(self, namespace, commands):
+        result = subprocess.run(["ip", "-n", namespace, "-batch", "-"], input="\n".join(commands) + "\n",
+                                capture_output=True, text=True, timeout=60)
+        check(result.returncode == 0, f"ip -n {namespace} -batch: {result.stderr}")
+
+    def enter_client(self):
+        """Moves this thread (and the threads it starts) into the client
+        namespace."""
+        import ctypes
+        libc = ctypes.CDLL(None, use_errno=True)
+        with open(f"/run/netns/{self.client_ns}") as f:
+            check(libc.setns(f.fileno(), 0x40000000) == 0, f"setns: {os.strerror(ctypes.get_errno())}")
+
+    def close(self):
+        for namespace in reversed(self.made):
+            subprocess.run(["ip", "netns", "del", namespace], capture_output=True, timeout=30)
+
+
+def scenario_fair64(session):
+    check(os.geteuid() == 0 and shutil_which("ip"), "fair64 needs root and iproute2 (scripts/deps-test.sh)")
+    raise_file_limit()
+    namespaces = Namespaces()
+    home = os.open("/proc/self/ns/net", os.O_RDONLY)
+    try:
+        namespaces.make()
+        namespaces.enter_client()
+        wrapper = ("ip", "netns", "exec", namespaces.server_ns)
+
+        def sources(count):
+            return [f"fd00:36:2::{1 + i:x}" for i in range(count)]
+
+        fair_runs(session, socket.AF_INET6, "fd00:36:1::1", "[::]:0", wrapper, sources, "fd00:36:3::2", "one-64")
+        check("connections from fd00:36:2::/64 are open already" in session.read("one-64-63.err"),
+              "the connections past 16 from the /64 were not refused as one client's")
+        scenario_neighbours(session, wrapper)
+    finally:
+        import ctypes
+        ctypes.CDLL(None).setns(home, 0x40000000)
+        os.close(home)
+        for process in session.processes:
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait(timeout=10)
+        namespaces.close()
+
+
+def shutil_which(name):
+    import shutil
+    return shutil.which(name)
+
+
+def scenario_neighbours(session, wrapper):
+    """One address of a /64 sends a wrong check a second for 60 s; its
+    neighbours register a real game every 5 s meanwhile."""
+    server = session.start_server(session.path("neighbours.sqlite"), "neighbours", listen="[::]:0", wrapper=wrapper)
+    stop = threading.Event()
+    guesses = []
+
+    def guess():
+        fields = dict(game_fields(session, 999999, 9, 4242))
+        n = 0
+        while not stop.is_set():
+            n += 1
+            fields["key2"] = str(100000 + 7919 * n)
+            try:
+                connection = http.client.HTTPConnection("fd00:36:1::1", server.port, timeout=10,
+                                                        source_address=("fd00:36:2::5", 0))
+                connection.request("GET", REGISTRATION + "?" + urllib.parse.urlencode(fields))
+                guesses.append(connection.getresponse().status)
+                connection.close()
+            except (OSError, http.client.HTTPException):
+                guesses.append(0)
+            stop.wait(1.0)
+
+    guesser = threading.Thread(target=guess)
+    guesser.start()
+    statuses = []
+    try:
+        until = time.monotonic() + 60
+        n = 0
+        while time.monotonic() < until:
+            n += 1
+            body = urllib.parse.urlencode(game_fields(session, 100 + n, 1, 7000 + n) + [("name", f"Pupil {n}")])
+            connection = http.client.HTTPConnection("fd00:36:1::1", server.port, timeout=10,
+                                                    source_address=(f"fd00:36:2::{6 + n % 12:x}", 0))
+            connection.request("POST", REGISTRATION, body, {"Content-Type": "application/x-www-form-urlencoded"})
+            statuses.append(connection.getresponse().status)
+            connection.close()
+            time.sleep(5)
+    finally:
+        stop.set()
+        guesser.join(timeout=30)
+    check(403 in guesses and 429 in guesses, f"the guesser was not held back: {guesses}")
+    check(statuses == [200] * len(statuses), f"the neighbours' registrations: {statuses}")
+    print(f"one address guessing once a second for 60 s ({guesses.count(403)} x 403, {guesses.count(429)} x 429): "
+          f"its neighbours registered {len(statuses)} of {len(statuses)} games")
+
+
+# ---------------------------------------------------------------- strict
+
+def scenario_strict(session):
+    server = session.start_server(session.path("scores.sqlite"))
+    port = server.port
+    host = host_line(port)
+    post = b"POST " + REGISTRATION.encode() + b" HTTP/1.1\r\n" + host
+    for label, data, expected in [
+        ("Content-Length with Transfer-Encoding",
+         post + b"Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\nGET / HTTP/1.1\r\n" + host + b"\r\n",
+         400),
+        ("a blank before the colon", post + b"Content-Length : 5\r\n\r\nhello", 400),
+        ("a tab before the colon", b"GET / HTTP/1.1\r\n" + host + b"X-A\t: a\r\n\r\n", 400),
+        ("a NUL inside Host", f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\0.evil\r\n\r\n".encode(), 400),
+        ("a NUL inside another value", b"GET / HTTP/1.1\r\n" + host + b"X-A: a\0bcdef\r\n\r\n", 400),
+        ("a bare CR inside a value", b"GET / HTTP/1.1\r\n" + host + b"X-A: a\rb\r\n\r\n", 400),
+        ("a bare CR inside Host", f"GET / HTTP/1.1\r\nHost: 127.0.0.1:{port}\r.evil\r\n\r\n".encode(), 400),
+        ("an unknown transfer coding", post + b"Transfer-Encoding: gzip\r\n\r\nabc", 501),
+        ("a list of codings", post + b"Transfer-Encoding: gzip, chunked\r\n\r\n0\r\n\r\n", 501),
+        ("a folded line", b"GET / HTTP/1.1\r\n" + host + b"X-A: a\r\n b\r\n\r\n", 400),
+        ("a blank in the target", b"GET /a b HTTP/1.1\r\n" + host + b"\r\n", 400),
+    ]:
+        s = connect(port)
+        s.sendall(data)
+        answer, closed = b"", False
+        deadline = time.monotonic() + 5
+        while time.monotonic() < deadline:
+            readable, _, _ = select.select([s], [], [], 0.1)
+            if readable:
+                try:
+                    chunk = s.recv(65536)
+                except ConnectionResetError:
+                    chunk = b""
+                if not chunk:
+                    closed = True
+                    break
+                answer += chunk
+        s.close()
+        heads = answer.count(b"HTTP/1.1 ")
+        check(heads == 1, f"{label}: {heads} answers: {answer[:300]!r}")
+        check(answer.startswith(b"HTTP/1.1 %d " % expected), f"{label}: {answer[:100]!r}")
+        check(b"Content-Security-Policy: default-src 'none'" in answer, f"{label}: without the security headers")
+        check(closed, f"{label}: the connection was kept open")
+    print("each parsing case: one answer, with the security headers, and the connection closed")
+
+
+# ------------------------------------------------------------------- log
+
+def context_switches(pid):
+    total = 0
+    for task in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{task}/status") as f:
+                text = f.read()
+        except FileNotFoundError:
+            continue
+        total += sum(int(n) for n in re.findall(r"ctxt_switches:\s+(\d+)", text))
+    return total
+
+
+def scenario_log(session):
+    raise_file_limit()
+    # At rest: no connection, no request; the server's threads sleep.
+    server = session.start_server(session.path("rest.sqlite"), "rest")
+    time.sleep(1)
+    before = context_switches(server.pid)
+    time.sleep(5)
+    wakes = context_switches(server.pid) - before
+    print(f"at rest: {wakes} wake-ups of the server's threads in 5 s")
+    check(wakes <= 10, f"the server at rest woke {wakes} times in 5 s")
+
+    # A flood of refusals from one client: the log stays small.
+    until = time.monotonic() + 5
+    flood = (b"GET /nothing HTTP/1.1\r\n" + host_line(server.port) + b"\r\n") * 50
+    requests = 0
+    while time.monotonic() < until:
+        answer = exchange(server.port, flood, source="127.0.0.5", answers=50)
+        requests += len(responses(answer))
+        answer = exchange(server.port, b"DELETE / HTTP/1.1\r\n" + host_line(server.port) + b"\r\n",
+                          source="127.0.0.5")
+        requests += 1
+    time.sleep(0.5)
+    size = os.path.getsize(session.path("rest.err"))
+    print(f"a refusal flood of {requests} requests in 5 s from one client: {size} bytes of log")
+    check(size <= 5 * 4096, f"{size} bytes of log for one client's flood in 5 s")
+    server.send_signal(signal.SIGTERM)
+    server.wait(timeout=10)
+
+    # Standard error a pipe nobody reads, filled by refusals from many addresses.
+    reader, writer = os.pipe()
+    try:
+        server = session.start_server(session.path("pipe.sqlite"), "pipe", stderr=writer)
+        for i in range(3000):
+            exchange(server.port, b"GET /nothing HTTP/1.1\r\n" + host_line(server.port) + b"\r\n",
+                     source=f"127.3.{i // 250}.{1 + i % 250}", timeout=5)
+        worst = 0.0
+        for i in range(10):
+            status, elapsed = timed_get(server.port, "127.0.0.2", timeout=5)
+            check(status == 200 and elapsed < 1.0, f"with a log nobody reads: GET gave {status} after {elapsed:.2f} s")
+            worst = max(worst, elapsed)
+        start = time.monotonic()
+        server.send_signal(signal.SIGTERM)
+        poll("the server to end after SIGTERM", lambda: server.poll() is not None, 10, 0.01)
+        elapsed = time.monotonic() - start
+        check(elapsed < 1.0, f"with a log nobody reads, SIGTERM took {elapsed:.2f} s")
+        print(f"standard error a pipe nobody reads, after 3,000 refusals: GETs answered in {worst * 1000:.0f} ms at "
+              f"most; SIGTERM ended the server in {elapsed * 1000:.0f} ms")
+    finally:
+        os.close(reader)
+        os.close(writer)
+
+
+SCENARIOS = {"slow": scenario_slow, "flood": scenario_flood, "forgery": scenario_forgery, "pair": scenario_pair,
+             "fair": scenario_fair, "fair64": scenario_fair64, "strict": scenario_strict, "log": scenario_log}
 
 
 if __name__ == "__main__":

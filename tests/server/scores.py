@@ -6,6 +6,8 @@ kill     registrations while the server is killed again and again: the table
          stays whole and every registration that was answered is in it
 browser  the table page in headless Chromium, on a desktop and on a phone,
          with the screenshots read by OCR for the registered rows
+form     the name form in headless Chromium, typed into and sent with Enter,
+         registers; a form on another site that posts here is refused
 game     the real game under Xvfb with a stand-in xdg-open that fetches the
          address: the game is left from the title page, the end screen's
          button registers it, and the table in Chromium shows the row
@@ -22,6 +24,7 @@ import json
 import os
 import random
 import re
+import select as select_module
 import shutil
 import signal
 import sqlite3
@@ -57,20 +60,23 @@ class Session:
         return subprocess.run([self.args.server] + arguments, env=env or self.env, stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, timeout=timeout)
 
-    def start_server(self, database, name="server", extra=()):
+    def start_server(self, database, name="server", extra=(), listen="127.0.0.1:0", wrapper=(), stderr=None):
+        """Starts the server on `listen` (under `wrapper`, such as ip netns
+        exec) and returns its process, with .port and .host (as it printed
+        it). `stderr` replaces the log file (a pipe nobody reads)."""
         out = open(self.path(name + ".out"), "w")
-        err = open(self.path(name + ".err"), "w")
-        process = subprocess.Popen([self.args.server, "--listen", "127.0.0.1:0", "--db", database] + list(extra),
-                                   env=self.env,
+        err = open(self.path(name + ".err"), "w") if stderr is None else stderr
+        process = subprocess.Popen(list(wrapper) + [self.args.server, "--listen", listen, "--db", database] +
+                                   list(extra), env=self.env,
                                    stdin=subprocess.DEVNULL, stdout=out, stderr=err, start_new_session=True)
         self.processes.append(process)
 
-        def port():
+        def address():
             check(process.poll() is None, f"the server ended with {process.returncode}: " + self.read(name + ".err"))
-            match = re.search(r"served on http://127\.0\.0\.1:(\d+)/", self.read(name + ".out"))
-            return int(match.group(1)) if match else None
+            return re.search(r"served on http://\[?([^\]/]*?)\]?:(\d+)/", self.read(name + ".out"))
 
-        process.port = poll("the server's address", port, 30)
+        match = poll("the server's address", address, 30)
+        process.host, process.port = match.group(1), int(match.group(2))
         return process
 
     def read(self, name):
@@ -318,6 +324,110 @@ def scenario_browser(session):
     stop_with_term(server)
 
 
+# ------------------------------------------------------------------ form
+
+class DevTools:
+    """Headless Chromium driven over its DevTools pipe (descriptors 3 and 4,
+    messages ended by NUL): no package beyond Chromium."""
+
+    def __init__(self, session, name):
+        to_browser_read, self.to_browser = os.pipe()
+        self.from_browser, from_browser_write = os.pipe()
+
+        def descriptors():
+            os.dup2(to_browser_read, 3)
+            os.dup2(from_browser_write, 4)
+
+        self.process = subprocess.Popen(
+            ["chromium"] + CHROMIUM_FLAGS + ["--remote-debugging-pipe", f"--user-data-dir={session.path(name)}",
+                                             "about:blank"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=open(session.path(name + ".log"), "w"),
+            pass_fds=(3, 4), preexec_fn=descriptors, start_new_session=True)
+        session.processes.append(self.process)
+        os.close(to_browser_read)
+        os.close(from_browser_write)
+        self.buffer, self.next_id, self.session_id = b"", 0, None
+
+    def send(self, method, params=None, timeout=30):
+        self.next_id += 1
+        message = {"id": self.next_id, "method": method, "params": params or {}}
+        if self.session_id:
+            message["sessionId"] = self.session_id
+        os.write(self.to_browser, json.dumps(message).encode() + b"\0")
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            while b"\0" in self.buffer:
+                raw, self.buffer = self.buffer.split(b"\0", 1)
+                reply = json.loads(raw)
+                if reply.get("id") == self.next_id:
+                    check("error" not in reply, f"DevTools {method}: {reply.get('error')}")
+                    return reply.get("result", {})
+            readable, _, _ = select_module.select([self.from_browser], [], [], 0.5)
+            if readable:
+                chunk = os.read(self.from_browser, 1 << 20)
+                check(chunk, "Chromium closed its DevTools pipe")
+                self.buffer += chunk
+        raise Failure(f"DevTools {method}: no answer in {timeout} s")
+
+    def open(self, url):
+        target = self.send("Target.createTarget", {"url": url})["targetId"]
+        self.session_id = self.send("Target.attachToTarget", {"targetId": target, "flatten": True})["sessionId"]
+
+    def text(self):
+        result = self.send("Runtime.evaluate", {"expression": "document.readyState + '|' + document.body.innerText"})
+        return result.get("result", {}).get("value", "")
+
+    def close(self):
+        os.close(self.to_browser)
+        os.close(self.from_browser)
+        if self.process.poll() is None:
+            os.killpg(self.process.pid, signal.SIGKILL)
+            self.process.wait(timeout=10)
+
+
+def scenario_form(session):
+    server = session.start_server(session.path("scores.sqlite"))
+    base = f"http://127.0.0.1:{server.port}"
+    fields = game_fields(session, 3150, 4, 8801)
+    chrome = DevTools(session, "chromium")
+    try:
+        # The game's address, the form typed into and sent with Enter, as a player does.
+        chrome.open(base + "/pages/scores/setscore.cfm?" + urllib.parse.urlencode(fields))
+        poll("the name form", lambda: chrome.text().startswith("complete|") and "Register your score" in chrome.text(),
+             30)
+        document = chrome.send("DOM.getDocument")["root"]["nodeId"]
+        field = chrome.send("DOM.querySelector", {"nodeId": document, "selector": "#name"})["nodeId"]
+        chrome.send("DOM.focus", {"nodeId": field})
+        chrome.send("Input.insertText", {"text": "Chromium Frog"})
+        for kind in ("keyDown", "keyUp"):
+            chrome.send("Input.dispatchKeyEvent", {"type": kind, "key": "Enter", "code": "Enter",
+                                                   "windowsVirtualKeyCode": 13, "text": "\r"})
+        poll("the registration's answer", lambda: "Score registered" in chrome.text(), 30)
+        with sqlite3.connect(session.path("scores.sqlite")) as db:
+            rows = db.execute("SELECT name, score FROM scores").fetchall()
+        check(rows == [("Chromium Frog", 3150)], f"the table after Chromium's form: {rows}")
+
+        # A page elsewhere (a file here) whose form posts to the server at once.
+        other = dict(game_fields(session, 999999, 9, 8802))
+        other["name"] = "Cross Site"
+        page = session.path("elsewhere.html")
+        with open(page, "w") as f:
+            f.write(f'<form method="post" action="{base}/pages/scores/setscore.cfm">' +
+                    "".join(f'<input type="hidden" name="{k}" value="{v}">' for k, v in other.items()) +
+                    "</form><script>document.forms[0].submit()</script>")
+        chrome.open("file://" + page)
+        poll("the answer to the form from elsewhere", lambda: "cannot be registered" in chrome.text(), 30)
+        with sqlite3.connect(session.path("scores.sqlite")) as db:
+            rows = db.execute("SELECT name FROM scores WHERE name = 'Cross Site'").fetchall()
+        check(not rows, "the form from another site was stored")
+        poll("the refusal in the log",
+             lambda: "refused 127.0.0.1 403: a form sent from another site" in session.read("server.err"), 10)
+        print("Chromium: the name form registers; a form from another site gets 403 and stores nothing")
+    finally:
+        chrome.close()
+    stop_with_term(server)
+
+
 # --------------------------------------------------------------- the game
 
 # Stage places of the buttons (their middles), as the layouts put them.
@@ -410,7 +520,8 @@ def scenario_game(session):
     stop_with_term(server)
 
 
-SCENARIOS = {"cli": scenario_cli, "kill": scenario_kill, "browser": scenario_browser, "game": scenario_game}
+SCENARIOS = {"cli": scenario_cli, "kill": scenario_kill, "browser": scenario_browser, "form": scenario_form,
+             "game": scenario_game}
 
 
 def main(scenarios=None):

@@ -266,9 +266,9 @@ TEST_F(StarterTest, StartsTheServerWhenNothingAnswersThenUsesIt)
     const ServerRun& run = runs[0];
     EXPECT_EQ(run.name, "on-path");
     EXPECT_TRUE(run.bound);
-    EXPECT_EQ(run.args, (Args{"--listen", "127.0.0.1:" + std::to_string(port), "--db",
-                              root + "/data/lilyfling/scores.sqlite", "--idle-exit", "30"}));
-    EXPECT_TRUE(fs::is_directory(root + "/data/lilyfling"));
+    EXPECT_EQ(run.args, (Args{"--listen", "127.0.0.1:" + std::to_string(port), "--idle-exit", "30"}));
+    // The server makes the table's folder itself (mode 0700), not the game.
+    EXPECT_FALSE(fs::exists(root + "/data/lilyfling"));
     // A session of its own, so the game's terminal and its end do not reach
     // it, and no hold on the folder the game was started in.
     EXPECT_EQ(run.sid, run.pid);

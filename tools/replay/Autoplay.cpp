@@ -397,7 +397,7 @@ std::string Run::Play(uint64_t untilMs)
         // tick after the last step at the soonest, and at once after input.
         uint32_t step = lastStep_ + 1;
         if (!woken_) {
-            const int32_t wanted = NextStepDueTime != 0 ? static_cast<int32_t>(NextStepDueTime - step) : 0;
+            const int32_t wanted = NextStepDueTime ? static_cast<int32_t>(*NextStepDueTime - step) : 0;
             step += static_cast<uint32_t>(std::clamp<int32_t>(wanted, 0, kLongestStepGapMs));
         }
         if (static_cast<int32_t>(step - now) < 0) step = now;
