@@ -287,7 +287,10 @@ bool HostAllowed(const std::string& host, const ScoreServiceSettings& settings)
 
 std::string ServedAddresses(const ScoreServiceSettings& settings)
 {
-    std::string port = ":" + std::to_string(settings.port);
+    // Appended, not ":" + std::to_string(...): GCC 12 at -O3 takes that
+    // insertion for an overlapping copy (-Wrestrict).
+    std::string port(1, ':');
+    port += std::to_string(settings.port);
     std::string listen = settings.listenHost.find(':') != std::string::npos ? "[" + settings.listenHost + "]"
                                                                              : settings.listenHost;
     bool loopback = false;
