@@ -130,6 +130,7 @@ ReplayOutcome RunReplay(const Recording& recording, const ReplayOptions& options
     watch.Finish();
 
     outcome.lines = OutcomeLines(watch, game);
+    outcome.endScreens = watch.endScreens;
     return outcome;
 }
 
