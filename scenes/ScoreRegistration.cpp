@@ -8,6 +8,7 @@
 #include "score/ScoreCheck.h"
 #include "base/Diagnostics.h"
 #include "base/StringHelpers.h"
+#include "web/ProofUpload.h"
 #include "web/ScoreServerStarter.h"
 #include "web/Settings.h"
 
@@ -60,6 +61,7 @@ void RegisterScore(TScene*, TGraphicSprite* button)
     BuildScoreAddress(address, sizeof address);
     // Whether a browser came up is the user's to see; every click tries again.
     // A score server on this machine is started first when none answers,
-    // off the animation, so the end screen keeps moving while it comes up.
-    OpenScorePageSoon(address);
+    // and the recording of the run goes to the server as the score's proof,
+    // both off the animation, so the end screen keeps moving meanwhile.
+    OpenScorePageSoon(address, TakeGameProof());
 }

@@ -13,6 +13,7 @@
 #include "platform/net/HttpProbe.h"
 #include "platform/net/Process.h"
 #include "web/OpenUrl.h"
+#include "web/ProofUpload.h"
 #include "web/Settings.h"
 
 namespace {
@@ -179,12 +180,13 @@ ScoreServerOutcome OpenScorePage(const char* address, const char* page, bool* op
     return outcome;
 }
 
-void OpenScorePageSoon(const char* page)
+void OpenScorePageSoon(const char* page, std::string proof)
 {
     if (!page) return;
     const char* address = ScoreServer();
     LocalScoreServer server;
-    if (!LocalScoreServerOf(address, &server)) {
+    const bool local = LocalScoreServerOf(address, &server);
+    if (!local && proof.empty()) {
         OpenUrl(page);
         return;
     }
@@ -192,15 +194,18 @@ void OpenScorePageSoon(const char* page)
         DebugLog("Score server: the page is still being opened; this request is dropped.\n");
         return;
     }
-    // The wait for a server that is starting must not hold up the animation.
+    // The wait for a server that is starting, and the proof's sending, must
+    // not hold up the animation.
     try {
         // The worker keeps copies: the settings' buffers belong to the main thread.
-        std::thread([address = std::string(address), page = std::string(page)] {
-            EnsureScoreServer(address.c_str());
+        std::thread([address = std::string(address), page = std::string(page), proof = std::move(proof), local] {
+            if (local) EnsureScoreServer(address.c_str());
+            std::string id;
+            const std::string url = !proof.empty() && SendProof(address, proof, &id) ? WithProof(page, id) : page;
             // Clear before the browser runs: a click once the page is open
             // opens it again, as every click does.
             gOpening.store(false);
-            OpenUrl(page.c_str());
+            OpenUrl(url.c_str());
         }).detach();
     } catch (const std::system_error&) {
         gOpening.store(false);

@@ -5,6 +5,7 @@
 // then opens the page. A server that already answers is used as it is.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 // How long a server that was just started has to answer.
 constexpr int kScoreServerWaitMs = 3000;
@@ -51,8 +52,10 @@ ScoreServerOutcome OpenScorePage(const char* server, const char* page, bool* ope
 
 // The same for the score server setting, on a worker thread of its own:
 // returns at once. While one such opening is still under way, another
-// request is dropped.
-void OpenScorePageSoon(const char* page);
+// request is dropped. With a `proof` (a recording's text), the worker sends
+// it to the server first and the page opens with "&proof=ID" added; a proof
+// that cannot be sent leaves the page as it is (the score goes unproved).
+void OpenScorePageSoon(const char* page, std::string proof = std::string());
 
 // The program to start: `folder`/lilyfling-scores when that can run,
 // otherwise the bare name, which the start looks up on PATH. False when it
