@@ -17,6 +17,8 @@ struct ReplayOptions {
     std::vector<uint32_t> frameAtMs;
     // Note how late each scene frame ran after its due tick.
     bool lateness = false;
+    // When set, a PNG of the stage as it stands at the end.
+    std::string lastFramePath;
 };
 
 #include "tools/replay/GameWatch.h"
