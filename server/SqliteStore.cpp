@@ -61,14 +61,16 @@ const char* const kSchemaProofs =
     "ALTER TABLE scores ADD COLUMN proof TEXT;"
     "ALTER TABLE scores ADD COLUMN proof_state INTEGER NOT NULL DEFAULT 0;"
     "DROP INDEX IF EXISTS scores_ranking;"
-    "CREATE INDEX scores_proved ON scores (score DESC, created, id) WHERE ranked = 1 AND proof_state = 2;"
-    "CREATE INDEX scores_unproved ON scores (score DESC, created, id) WHERE ranked = 1 AND proof_state <> 2;"
-    "CREATE INDEX scores_proof ON scores (proof) WHERE proof IS NOT NULL;"
-    "CREATE TABLE proofs (id TEXT PRIMARY KEY, body BLOB NOT NULL, client TEXT NOT NULL, turn INTEGER NOT NULL,"
-    " status INTEGER NOT NULL, taken INTEGER NOT NULL DEFAULT 0, verdict TEXT NOT NULL DEFAULT '',"
-    " stamp INTEGER, score INTEGER, created INTEGER NOT NULL);"
-    "CREATE INDEX proofs_queue ON proofs (turn, created) WHERE status <= 1;"
-    "CREATE INDEX proofs_unbound ON proofs (created) WHERE stamp IS NULL;";
+    "CREATE INDEX IF NOT EXISTS scores_proved ON scores (score DESC, created, id)"
+    " WHERE ranked = 1 AND proof_state = 2;"
+    "CREATE INDEX IF NOT EXISTS scores_unproved ON scores (score DESC, created, id)"
+    " WHERE ranked = 1 AND proof_state <> 2;"
+    "CREATE INDEX IF NOT EXISTS scores_proof ON scores (proof) WHERE proof IS NOT NULL;"
+    "CREATE TABLE IF NOT EXISTS proofs (id TEXT PRIMARY KEY, body BLOB NOT NULL, client TEXT NOT NULL,"
+    " turn INTEGER NOT NULL, status INTEGER NOT NULL, taken INTEGER NOT NULL DEFAULT 0,"
+    " verdict TEXT NOT NULL DEFAULT '', stamp INTEGER, score INTEGER, created INTEGER NOT NULL);"
+    "CREATE INDEX IF NOT EXISTS proofs_queue ON proofs (turn, created) WHERE status <= 1;"
+    "CREATE INDEX IF NOT EXISTS proofs_unbound ON proofs (created) WHERE stamp IS NULL;";
 
 // Columns of an entry, in the order ReadEntry reads them.
 #define LILY_ENTRY "id, name, score, round, stamp, created, ranked, proof, proof_state"
