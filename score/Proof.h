@@ -12,8 +12,9 @@
 // The largest proof the game sends and the server takes, compressed.
 constexpr size_t kMaxProofBytes = 256 * 1024;
 // The most text a proof may inflate to: far more than any game's recording
-// of that size holds, and still a bound for a file made to inflate without end.
-constexpr size_t kMaxProofTextBytes = 64u << 20;
+// of that size holds (recordings compress about six to one), and still a
+// bound for a stream made to inflate without end.
+constexpr size_t kMaxProofTextBytes = 16u << 20;
 // A proof's id: the SHA-256 of its text in lowercase hexadecimal.
 constexpr size_t kProofIdLength = 64;
 // The first bytes of the text a reader keeps to look at the header.

@@ -33,7 +33,7 @@ const char* const kUsage =
     "                      default on loopback)\n"
     "  --proof-workers N   games played again at once to prove their scores (default 2)\n"
     "  --proof-cpu SECONDS CPU time one replay may take before its proof is refused\n"
-    "                      (default 20)\n"
+    "                      (default 60)\n"
     "  --proof-checker PATH  the program that plays the proofs again (default: the\n"
     "                      lilyfling-proof-check installed with this server)\n"
     "  --version           the version of this program\n"

@@ -17,7 +17,7 @@ struct ServerOptions {
     enum class Proofs { Default, Required, Accepted };
     Proofs proofs = Proofs::Default;
     int proofWorkers = 2;       // replays at once
-    int proofCpuSeconds = 20;   // CPU budget of one replay
+    int proofCpuSeconds = 60;   // CPU budget of one replay
     std::string proofChecker;   // empty: found beside the program or where it is installed
     bool help = false;
     bool version = false;

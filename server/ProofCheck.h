@@ -14,13 +14,13 @@
 // Animation steps the replay plays in a CPU second, measured on a slow
 // machine (the README has the figures); a proof whose steps would take
 // more than half its CPU budget is refused before it is played.
-constexpr uint64_t kReplayStepsPerCpuSecond = 20000;
+constexpr uint64_t kReplayStepsPerCpuSecond = 25000;
 
 struct ProofCheckLimits {
     // CPU seconds the replay may use; past them it is stopped and the proof
     // refused. The checker refuses at once a proof whose steps would take
     // longer (`maxSteps`, from the measured cost of a step).
-    int cpuSeconds = 20;
+    int cpuSeconds = 60;
     uint64_t maxSteps = 0;  // 0: the checker's default
     // Address space of the replay.
     uint64_t memoryBytes = 1024ull << 20;

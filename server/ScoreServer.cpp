@@ -412,10 +412,12 @@ bool ScoreService::ProvesItsGame(const HttpRequest& request)
     ProofRecord proof;
     bool found = false;
     if (!store_.FindProof(id, &proof, &found) || !found || proof.status != ProofStatus::Replayed) return false;
+    // The form's own address has only the proof; the name form's holds the
+    // claim, which must be the proof's game, its checks right.
+    if (fields.count("score") == 0) return !VerdictGames(proof.verdict).empty();
     Registration claim;
-    // The name form's address holds the claim; the form's own has only the proof.
-    if (ReadRegistration(fields, settings_.key, &claim, &problem) != 200) return !VerdictGames(proof.verdict).empty();
-    return JudgeProof(proof, claim, &problem) == ProofJudgement::Proved;
+    return ReadRegistration(fields, settings_.key, &claim, &problem) == 200 &&
+           JudgeProof(proof, claim, &problem) == ProofJudgement::Proved;
 }
 
 HttpAnswer ScoreService::Refuse(const HttpRequest& request, int status, const std::string& title,
@@ -510,6 +512,14 @@ bool ScoreService::Screen(const HttpRequest& head, HttpAnswer* refusal)
         return true;
     }
     int retryAfter = 0;
+    // A proof that cannot be read costs its sender a try: a flood of them
+    // (each read to its end, a stream made to inflate far among them) is
+    // held back as a flood of wrong checks is.
+    if (proofs && !failedChecks_.Available(head.client, head.clientKey, Clock::now(), &retryAfter)) {
+        *refusal = TooManyTries(head, retryAfter, "proofs that could not be read");
+        if (head.Count("Content-Length") > 0 || head.Count("Transfer-Encoding") > 0) refusal->close = true;
+        return true;
+    }
     if (registration && !ProvesItsGame(head) &&
         !failedChecks_.Available(head.client, head.clientKey, Clock::now(), &retryAfter)) {
         *refusal = TooManyTries(head, retryAfter, "scores that did not check out");
@@ -546,13 +556,11 @@ HttpAnswer ScoreService::ReceiveProof(const HttpRequest& request)
     std::string id, head;
     size_t textBytes = 0;
     const ProofRead read = ReadProof(request.body, &id, &head, &textBytes);
-    if (read != ProofRead::Ok) {
-        Log(request, 400, DescribeProofRead(read));
-        return Text(400, std::string(DescribeProofRead(read)) + ".\n");
-    }
-    if (!head.starts_with("lilyfling-recording ")) {
-        Log(request, 400, "a proof that is no recording of a game");
-        return Text(400, "The proof is no recording of a Lilyfling game.\n");
+    if (read != ProofRead::Ok || !head.starts_with("lilyfling-recording ")) {
+        failedChecks_.Spend(request.client, request.clientKey, Clock::now());
+        const std::string why = read != ProofRead::Ok ? DescribeProofRead(read) : "the proof is no recording of a game";
+        Log(request, 400, why);
+        return Text(400, read != ProofRead::Ok ? why + ".\n" : "The proof is no recording of a Lilyfling game.\n");
     }
     // A game of another version is kept, but not queued: its rules are not
     // the ones this server plays, which the name form will say.

@@ -739,7 +739,10 @@ def shutil_which(name):
 def scenario_neighbours(session, wrapper):
     """One address of a /64 sends a wrong check a second for 60 s; its
     neighbours register a real game every 5 s meanwhile."""
-    server = session.start_server(session.path("neighbours.sqlite"), "neighbours", listen="[::]:0", wrapper=wrapper)
+    # Listening beyond loopback the server requires proofs by default; the
+    # neighbours' games here carry none, and what is probed is the budget.
+    server = session.start_server(session.path("neighbours.sqlite"), "neighbours", ["--accept-unproved"],
+                                  listen="[::]:0", wrapper=wrapper)
     stop = threading.Event()
     guesses = []
 
