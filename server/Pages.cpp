@@ -26,7 +26,9 @@ const char* const kStyle =
     "border:1px solid #8fb383;border-radius:4px}"
     "button{font:inherit;font-weight:bold;margin-top:.8rem;padding:.55rem 1.2rem;border:0;border-radius:4px;"
     "background:#c0392b;color:#fff}"
-    "@media (max-width:30rem){main{padding:.5rem}th,td{padding:.35rem .25rem;font-size:.9rem}}";
+    // On a phone the watch link is a sign, so that a name keeps its line.
+    "@media (max-width:30rem){main{padding:.5rem}th,td{padding:.35rem .2rem;font-size:.9rem}"
+    ".watch span{display:none}.watch::after{content:'\\25B6'}}";
 
 std::string Page(std::string_view title, const std::string& body)
 {
@@ -124,7 +126,8 @@ std::string TablePage(const std::vector<ScoreEntry>& proved, const std::vector<S
         for (size_t i = 0; i < proved.size(); ++i) {
             const ScoreEntry& entry = proved[i];
             if (i == 0 || entry.score != proved[i - 1].score) rank = static_cast<int64_t>(i) + 1;
-            const std::string watch = "<a href=\"" + HtmlEscape(WatchLink(entry.proofId)) + "\">watch</a>";
+            const std::string watch =
+                "<a class=\"watch\" href=\"" + HtmlEscape(WatchLink(entry.proofId)) + "\"><span>watch</span></a>";
             body += Row(HtmlEscape(Number(rank)), entry, watch);
         }
         body += "</tbody>\n</table>\n";

@@ -520,8 +520,10 @@ bool ScoreService::Screen(const HttpRequest& head, HttpAnswer* refusal)
         if (head.Count("Content-Length") > 0 || head.Count("Transfer-Encoding") > 0) refusal->close = true;
         return true;
     }
-    if (registration && !ProvesItsGame(head) &&
-        !failedChecks_.Available(head.client, head.clientKey, Clock::now(), &retryAfter)) {
+    // (The proof is looked up only for a client out of tries: the table is
+    // not asked on the event loop's thread for every request.)
+    if (registration && !failedChecks_.Available(head.client, head.clientKey, Clock::now(), &retryAfter) &&
+        !ProvesItsGame(head)) {
         *refusal = TooManyTries(head, retryAfter, "scores that did not check out");
         return true;
     }

@@ -451,7 +451,7 @@ def ranked_rows(table):
     """(name, score, watch link) of each row of the table's ranking."""
     ranking = table.split("<h2>Not proved</h2>")[0]
     return [(html.unescape(name), int(score), html.unescape(link)) for name, score, link in re.findall(
-        r'<td class="name">([^<]*)</td><td class="num">(\d+)</td>.*?<a href="([^"]+)">watch</a>', ranking)]
+        r'<td class="name">([^<]*)</td><td class="num">(\d+)</td>.*?<a class="watch" href="([^"]+)">', ranking)]
 
 
 def rgb_of_png(path, folder):

@@ -429,8 +429,8 @@ TEST_F(ScoreServerTest, TheTableShowsTheBestHundredRankedByScoreWithSharedRanksA
     ASSERT_NE(top4, std::string::npos);
     EXPECT_LT(top4, top0);
     EXPECT_NE(table.find("<tr><td class=\"num\">1</td><td class=\"name\">Top0</td><td class=\"num\">9000</td>"
-                         "<td class=\"num\">9</td><td class=\"date\">2027-01-15</td><td><a href=\"/proofs/" +
-                         proof + ".rec.gz\">watch</a></td></tr>"),
+                         "<td class=\"num\">9</td><td class=\"date\">2027-01-15</td><td><a class=\"watch\" href=\"/proofs/" +
+                         proof + ".rec.gz\"><span>watch</span></a></td></tr>"),
               std::string::npos)
         << table;
     // Then P99 (2500 points) is sixth, and the hundredth row is P5.

@@ -71,6 +71,14 @@ FieldList Claim(int score, int round, int stamp, bool ranked, const std::string&
     return fields;
 }
 
+FieldList With(FieldList fields, const std::string& name, const std::string& value)
+{
+    for (auto& field : fields) {
+        if (field.first == name) field.second = value;
+    }
+    return fields;
+}
+
 FieldList Claim(const RecordedGame& game, const std::string& proof)
 {
     return Claim(game.score, game.round, game.stamp, game.ranked, proof);
@@ -87,11 +95,11 @@ ProofSettings Replaying(int workers = 2)
 
 class ProofServerTest : public ::testing::Test {
 protected:
-    void Start(const ProofSettings& settings)
+    void Start(const ProofSettings& settings, int triesPerMinute = 100000)
     {
         store_ = table_.Open();
         ASSERT_TRUE(store_) << "cannot open " << table_.Where();
-        server_ = std::make_unique<RunningServer>(*store_, 100000, HttpLimits(), &settings);
+        server_ = std::make_unique<RunningServer>(*store_, triesPerMinute, HttpLimits(), &settings);
         ASSERT_TRUE(server_->Started());
         client_ = std::make_unique<httplib::Client>("127.0.0.1", server_->Port());
         client_->set_read_timeout(30, 0);
@@ -119,10 +127,15 @@ protected:
         return client_->Get((std::string(kRegistrationPath) + "?" + FormBody(fields)).c_str());
     }
 
+    // As the name form sends it: the proof in its action's address too.
     httplib::Result Register(FieldList fields, const std::string& name)
     {
+        std::string target = kRegistrationPath;
+        for (const auto& [field, value] : fields) {
+            if (field == "proof") target += "?proof=" + value;
+        }
         fields.emplace_back("name", name);
-        return client_->Post(kRegistrationPath, FormBody(fields), kForm);
+        return client_->Post(target.c_str(), FormBody(fields), kForm);
     }
 
     std::string Table()
@@ -213,7 +226,9 @@ TEST_F(ProofServerTest, AProofIsKnownByItsTextAndTheGameItReplaysToIsRankedAsPro
         << saved->body;
     EXPECT_EQ(Ranked(), std::vector<std::string>{"Ann"});
     const std::string table = Table();
-    EXPECT_NE(table.find("<a href=\"" + WatchLink(id) + "\">watch</a>"), std::string::npos) << table;
+    EXPECT_NE(table.find("<a class=\"watch\" href=\"" + WatchLink(id) + "\"><span>watch</span></a>"),
+              std::string::npos)
+        << table;
     // The watch link gives the recording as it was sent, to keep.
     auto watched = client_->Get(WatchLink(id).c_str());
     ASSERT_TRUE(watched);
@@ -537,6 +552,34 @@ TEST_F(ProofServerTest, WhereProofsAreRequiredAScoreWithoutOneIsRefused)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->status, 200) << saved->body;
     EXPECT_TRUE(RankedWithin("Proved", std::chrono::seconds(30)));
+}
+
+TEST_F(ProofServerTest, AnAddressOutOfTriesStillRegistersTheGameItsProofProves)
+{
+    server_.reset();
+    Start(Replaying(), 2);
+    const std::string id = Sent(Recorded(kLostInRoundOne.recording));
+    ASSERT_EQ(Replayed(id).status, ProofStatus::Replayed);
+    // Its neighbours behind one address guessed: the address has no try left.
+    for (int i = 0; i < 2; ++i) {
+        auto wrong = Form(With(GameFields(1000 + i, 1, 5), "key2", "7"));
+        ASSERT_TRUE(wrong);
+        EXPECT_EQ(wrong->status, 403);
+    }
+    auto unproved = Form(Claim(25, 1, 6, true, ""));
+    ASSERT_TRUE(unproved);
+    EXPECT_EQ(unproved->status, 429);
+    // Another game's claim with the proof is no way round it either.
+    auto other = Form(Claim(kThreeRounds, id));
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->status, 429);
+    auto form = Form(Claim(kLostInRoundOne, id));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->status, 200) << form->body;
+    auto saved = Register(Claim(kLostInRoundOne, id), "Proved Anyway");
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->status, 200) << saved->body;
+    EXPECT_EQ(Ranked(), std::vector<std::string>{"Proved Anyway"});
 }
 
 TEST_F(ProofServerTest, QueuedProofsWaitTheirTurnAndOneSenderHasItsShare)
