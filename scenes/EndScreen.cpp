@@ -113,6 +113,7 @@ void PrepareExitScene(TScene* scene, bool preparedBefore)
 
     TButtonSprite* egg = NewButton(scene, "EasterEggButton", "EasterEggOff.bmp", "EasterEggOn.bmp", &ShowCrew);
     egg->SetHoverSound("Chick2.wav", kEggHoverPriority);
+    NewBrowserNote(scene);
 }
 
 void StartExit(TScene* scene)
@@ -142,6 +143,7 @@ void StartExit(TScene* scene)
     auto* big = static_cast<TButtonSprite*>(scene->FindSprite("BigRedButton"));
     big->StartFlash(kFlashBurst, kFlashDelayMs, kFlashOnMs, kFlashPauseMs);
     big->SetFlashSound("light.wav", kLightPriority);
+    StartBrowserNote(scene);
 }
 
 void ShowFact(TScene*, TGraphicSprite* sprite)

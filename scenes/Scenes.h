@@ -52,6 +52,12 @@ extern int32_t TalentOffset;
 // at start-up, and the flashing button opens the registration page.
 void LoadScoreKey();
 void RegisterScore(TScene* scene, TGraphicSprite* button);
+// The line that says so when no browser came up for the registration: made
+// hidden with the scene's sprites, set going at each start, and shown (with
+// the address to open by hand) or hidden again by what the opening reports.
+void NewBrowserNote(TScene* scene);
+void StartBrowserNote(TScene* scene);
+void PollBrowserNote(TScene* scene, TGraphicSprite* note);
 // The registration address for the game values as they stand now.
 void BuildScoreAddress(char* buffer, size_t size);
 constexpr size_t kScoreAddressSize = 640;

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Builds the game's sounds and lays them out for review: every sound as a WAV
-# file in out/sounds/ to listen to, and out/sounds/sheet.png with a labelled
+# file in out/sounds/ to listen to, out/sounds/sheet.png with a labelled
 # spectrogram and waveform of each, to see at a glance that none is empty,
-# clipped or too long.
+# clipped or too long, and out/sounds/levels.txt (printed too) with each
+# sound's role, peak, RMS and loudness, to hear in numbers that the sounds of
+# play stand above the buttons and the buttons above the title page's idling.
 #
 #   bash scripts/sound-review.sh            (build folder: build)
 #   BUILD_DIR=build-mine bash scripts/sound-review.sh
@@ -17,11 +19,15 @@ done
 
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" >/dev/null
 cmake --build "$build" --target lily_sounds -j2
+synth="$build/tools/synth/lily_synth"
 
 mkdir -p "$out"
-rm -f "$out"/*.wav "$out"/*.png
+rm -f "$out"/*.wav "$out"/*.png "$out"/levels.txt
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# Measured on the built files by the synthesiser's own measure (lily_synth
+# --levels): peak and RMS in dBFS as sox stats reads them, loudness in LUFS.
+"$synth" --levels "$build/sounds" > "$out/levels.txt"
 
 # One tile per sound, in the game's order: spectrogram (0 to 5.5 kHz) above
 # the waveform, whose grey band marks full scale.
@@ -33,7 +39,7 @@ for name in $names; do
   cp "$wav" "$out/"
   sox "$wav" -n spectrogram -x 360 -y 129 -z 60 -r -o "$work/$name-spec.png"
   label=$(python3 - "$wav" "$work/$name-wave.pgm" <<'EOF'
-import math, struct, sys
+import struct, sys
 data = open(sys.argv[1], 'rb').read()
 at, samples = 12, b''
 while at + 8 <= len(data):
@@ -55,14 +61,15 @@ for x in range(width):
     rows[0][x] = rows[height - 1][x] = 150
 with open(sys.argv[2], 'wb') as f:
     f.write(b'P5 %d %d 255\n' % (width, height) + bytes(v for row in rows for v in row))
-peak = max((abs(v - 128) for v in samples), default=0)
-db = 20 * math.log10(max(peak, 1) / 127)
-print('%d ms, peak %.1f dB, %d..%d' % (len(samples) * 1000 // 11025, db, min(samples, default=128), max(samples, default=128)))
+print('%d ms, %d..%d' % (len(samples) * 1000 // 11025, min(samples, default=128), max(samples, default=128)))
 EOF
 )
+  # The role and the levels from the table: peak and RMS in dBFS, loudness.
+  levels=$(awk -v f="$name.wav" '$1 == f { printf "%s, peak %s, RMS %s, %s LUFS", $2, $5, $6, $7 }' "$out/levels.txt")
   convert "$work/$name-spec.png" "$work/$name-wave.pgm" -append "$work/$name.png"
-  tiles+=(-label "$name  ($label)" "$work/$name.png")
+  tiles+=(-label "$name  ($label)\n$levels" "$work/$name.png")
 done
 
 montage "${tiles[@]}" -tile 4x -geometry +6+6 -pointsize 13 -background white "$out/sheet.png"
-echo "sound-review: $(ls "$out"/*.wav | wc -l) sounds and the sheet are in $out/ (open $out/sheet.png)"
+cat "$out/levels.txt"
+echo "sound-review: $(ls "$out"/*.wav | wc -l) sounds, the sheet and the table of levels are in $out/ (open $out/sheet.png)"

@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
 
 #include "base/Diagnostics.h"
 #include "platform/net/HttpProbe.h"
+#include "platform/net/PortOwner.h"
 #include "platform/net/Process.h"
 #include "web/OpenUrl.h"
 #include "web/ProofUpload.h"
@@ -29,6 +31,44 @@ constexpr int kRetryMs = 50;
 
 const char* gFolderForTests = nullptr;
 std::atomic<bool> gOpening{false};
+
+// The last finished opening's report, from a worker to the main thread.
+std::mutex gReportLock;
+ScorePageReport gReport;
+bool gReportWaiting = false;
+
+void Post(const ScorePageReport& report)
+{
+    std::lock_guard<std::mutex> hold(gReportLock);
+    gReport = report;
+    gReportWaiting = true;
+}
+
+void Report(ScoreServerOutcome server, const BrowserResult& browser, const char* page)
+{
+    ScorePageReport report;
+    report.opened = browser.outcome == BrowserResult::Outcome::Opened;
+    // The score would go to another account's table: not by hand either.
+    report.byHand = server != ScoreServerOutcome::OtherAccount;
+    if (report.byHand)
+        DescribeBrowserFailure(browser, report.problem, sizeof report.problem);
+    else
+        std::snprintf(report.problem, sizeof report.problem, "another account's program holds port %u",
+                      unsigned(AccountScorePort()));
+    std::snprintf(report.address, sizeof report.address, "%s", page);
+    Post(report);
+}
+
+// After the probe found something at this account's own address: whether
+// it is this account's. Where the kernel's tables cannot be read there is no
+// telling, and the server is taken as it answers.
+bool HeldByAnotherAccount(const LocalScoreServer& server)
+{
+    PortOwner owner = LoopbackPortOwner(server.port);
+    if (owner == PortOwner::Unknown)
+        DebugLog("Score server: whose program holds port %u cannot be told.\n", unsigned(server.port));
+    return owner == PortOwner::Another;
+}
 
 bool EqualIgnoringCase(const char* a, size_t length, const char* b)
 {
@@ -150,8 +190,16 @@ const char* DescribeScoreServerOutcome(ScoreServerOutcome outcome)
         return "the score server was started but did not answer within 3 s; the page is opened anyway";
     case ScoreServerOutcome::NoDataFolder:
         return "neither XDG_DATA_HOME nor HOME names a folder for the score table; the page is opened anyway";
+    case ScoreServerOutcome::OtherAccount:
+        return "another account's program listens on this account's score server port; the page is not opened";
     }
     return "";
+}
+
+bool IsAccountScoreServer(const char* address)
+{
+    LocalScoreServer server;
+    return LocalScoreServerOf(address, &server) && server.port == AccountScorePort();
 }
 
 ScoreServerOutcome EnsureScoreServer(const char* address)
@@ -166,52 +214,75 @@ ScoreServerOutcome EnsureScoreServer(const char* address)
             outcome = ScoreServerOutcome::PortTaken;
         else
             outcome = StartAndWait(server);
+        // Whatever answers at this account's own address (ours, or one that
+        // took the port while ours started) must be this account's: another
+        // account's would take the score to its table.
+        if (outcome != ScoreServerOutcome::ProgramMissing && outcome != ScoreServerOutcome::NoDataFolder &&
+            IsAccountScoreServer(address) && HeldByAnotherAccount(server))
+            outcome = ScoreServerOutcome::OtherAccount;
         DebugLog("Score server at %s: %s.\n", server.authority, DescribeScoreServerOutcome(outcome));
     }
     return outcome;
 }
 
-ScoreServerOutcome OpenScorePage(const char* address, const char* page, bool* opened)
+ScoreServerOutcome OpenScorePage(const char* address, const char* page, BrowserResult* browser)
 {
     ScoreServerOutcome outcome = EnsureScoreServer(address);
-    bool started = OpenUrl(page);
-    if (!started) DebugLog("No browser could be started for the score page.\n");
-    if (opened) *opened = started;
+    if (outcome == ScoreServerOutcome::OtherAccount) {
+        if (browser) {
+            *browser = BrowserResult{};
+            browser->outcome = BrowserResult::Outcome::NotTried;
+        }
+    } else {
+        OpenUrl(page, browser);
+    }
     return outcome;
 }
 
 void OpenScorePageSoon(const char* page, std::string proof)
 {
     if (!page) return;
-    const char* address = ScoreServer();
-    LocalScoreServer server;
-    const bool local = LocalScoreServerOf(address, &server);
-    if (!local && proof.empty()) {
-        OpenUrl(page);
-        return;
-    }
     if (gOpening.exchange(true)) {
         DebugLog("Score server: the page is still being opened; this request is dropped.\n");
         return;
     }
-    // The wait for a server that is starting, and the proof's sending, must
-    // not hold up the animation.
+    // Neither the wait for a server that is starting, nor the proof's
+    // sending, nor the watch of the browser may hold up the animation.
     try {
         // The worker keeps copies: the settings' buffers belong to the main thread.
-        std::thread([address = std::string(address), page = std::string(page), proof = std::move(proof), local] {
-            if (local) EnsureScoreServer(address.c_str());
+        std::thread([address = std::string(ScoreServer()), page = std::string(page), proof = std::move(proof)] {
+            ScoreServerOutcome server = EnsureScoreServer(address.c_str());
+            // The proof goes to the server the page is on, never to another
+            // account's.
             std::string id;
-            const std::string url = !proof.empty() && SendProof(address, proof, &id) ? WithProof(page, id) : page;
+            const bool proved = server != ScoreServerOutcome::OtherAccount && !proof.empty() &&
+                                SendProof(address, proof, &id);
+            const std::string url = proved ? WithProof(page, id) : page;
             // Clear before the browser runs: a click once the page is open
             // opens it again, as every click does.
             gOpening.store(false);
-            OpenUrl(url.c_str());
+            BrowserResult browser;
+            browser.outcome = BrowserResult::Outcome::NotTried;
+            if (server != ScoreServerOutcome::OtherAccount) OpenUrl(url.c_str(), &browser);
+            Report(server, browser, url.c_str());
         }).detach();
     } catch (const std::system_error&) {
         gOpening.store(false);
-        DebugLog("Score server: no thread for the wait; the page is opened at once.\n");
-        OpenUrl(page);
+        DebugLog("Score server: no thread to open the page on; it is not opened.\n");
+        ScorePageReport report;
+        std::snprintf(report.problem, sizeof report.problem, "the game could not start a thread to open it");
+        std::snprintf(report.address, sizeof report.address, "%s", page);
+        Post(report);
     }
+}
+
+bool TakeScorePageReport(ScorePageReport* out)
+{
+    std::lock_guard<std::mutex> hold(gReportLock);
+    if (!gReportWaiting) return false;
+    if (out) *out = gReport;
+    gReportWaiting = false;
+    return true;
 }
 
 bool ScoreServerProgram(const char* folder, char* out, size_t size)

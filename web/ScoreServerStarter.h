@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "web/OpenUrl.h"
+
 // How long a server that was just started has to answer.
 constexpr int kScoreServerWaitMs = 3000;
 // A server started by the game ends after this many idle minutes.
@@ -34,10 +36,15 @@ enum class ScoreServerOutcome {
     PortTaken,        // something that is no web server holds the port
     NoAnswer,         // the server was started but nothing answered in time
     NoDataFolder,     // neither XDG_DATA_HOME nor HOME names a folder for the table
+    OtherAccount,     // at this account's own address, another account's program listens: no page
 };
 
 // One line that says what happened, for the debug log and messages.
 const char* DescribeScoreServerOutcome(ScoreServerOutcome outcome);
+
+// Whether `address` is this account's own server: on this machine at
+// AccountScorePort(). What answers there must be a program of this account.
+bool IsAccountScoreServer(const char* address);
 
 // Makes sure the score server at `server` (an address as ScoreServer gives
 // it) answers, starting it when the address is on this machine and nothing
@@ -45,17 +52,32 @@ const char* DescribeScoreServerOutcome(ScoreServerOutcome outcome);
 // kScoreServerWaitMs.
 ScoreServerOutcome EnsureScoreServer(const char* server);
 
-// The same, then opens `page` in the browser; the page is opened whatever the
-// server did. Blocks up to about kScoreServerWaitMs: run it off the
-// animation. `opened` tells whether a browser started.
-ScoreServerOutcome OpenScorePage(const char* server, const char* page, bool* opened = nullptr);
+// The same, then opens `page` in the browser (OpenUrl); the page is opened
+// whatever the server did, except where another account's program holds
+// this account's own address (OtherAccount: `browser` then says NotTried). Blocks up to about kScoreServerWaitMs and then
+// kBrowserWatchMs: run it off the animation. `browser` tells what became of
+// the browser.
+ScoreServerOutcome OpenScorePage(const char* server, const char* page, BrowserResult* browser = nullptr);
 
 // The same for the score server setting, on a worker thread of its own:
-// returns at once. While one such opening is still under way, another
-// request is dropped. With a `proof` (a recording's text), the worker sends
-// it to the server first and the page opens with "&proof=ID" added; a proof
-// that cannot be sent leaves the page as it is (the score goes unproved).
+// returns at once, and the worker leaves a report for TakeScorePageReport.
+// While one such opening is still waiting for its server, another request is
+// dropped. With a `proof` (a recording's text), the worker sends it to the
+// server first and the page opens with "&proof=ID" added; a proof that
+// cannot be sent leaves the page as it is (the score goes unproved).
 void OpenScorePageSoon(const char* page, std::string proof = std::string());
+
+// What an opening on the worker came to, for the screen the player looks at.
+struct ScorePageReport {
+    bool opened = false;
+    bool byHand = false;      // when not opened: the address may be opened by hand
+    char problem[160] = {};   // when not opened: what went wrong, in a few words
+    char address[640] = {};   // the page
+};
+
+// Takes the report of the last opening that has finished since the previous
+// call, if any (an older one is replaced by a newer one). Any thread.
+bool TakeScorePageReport(ScorePageReport* out);
 
 // The program to start: `folder`/lilyfling-scores when that can run,
 // otherwise the bare name, which the start looks up on PATH. False when it

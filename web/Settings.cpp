@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <unistd.h>
+
 #include "base/Diagnostics.h"
 #include "platform/net/HttpProbe.h"
 
@@ -13,7 +15,7 @@
 #define LILYFLING_DEFAULT_TRACK_HOST ""
 #endif
 #ifndef LILYFLING_DEFAULT_SCORE_SERVER
-#define LILYFLING_DEFAULT_SCORE_SERVER "http://127.0.0.1:8650"
+#define LILYFLING_DEFAULT_SCORE_SERVER ""
 #endif
 #ifndef LILYFLING_DEFAULT_SCORE_KEY
 #define LILYFLING_DEFAULT_SCORE_KEY "6c696c79666c696e672d6465762d6b31"
@@ -70,12 +72,10 @@ bool ValidHostName(const char* host, size_t length)
     return IsNumericAddress(copy, false);
 }
 
-}  // namespace
-
-bool NormaliseScoreServer(const char* value, char* out, size_t outSize, char* problem, size_t problemSize)
+// The characters no address setting may hold: blanks, control characters,
+// quotes, and the query and fragment marks.
+bool CheckCharacters(const char* value, char* problem, size_t problemSize)
 {
-    if (out && outSize > 0) out[0] = '\0';
-    if (!value || !out || outSize == 0) return Fail(problem, problemSize, "it is missing");
     size_t length = std::strlen(value);
     if (length > kMaxSetting) return Fail(problem, problemSize, "it is longer than %zu characters", kMaxSetting);
     for (size_t i = 0; i < length; ++i) {
@@ -90,22 +90,14 @@ bool NormaliseScoreServer(const char* value, char* out, size_t outSize, char* pr
             return Fail(problem, problemSize, "character %zu is '%c'; the address takes no query or fragment", i + 1,
                         c);
     }
+    return true;
+}
 
-    // A setting without a scheme is a host (with its port and path): http.
-    const char* rest = value;
-    const char* scheme = "http://";
-    if (const char* separator = std::strstr(value, "://")) {
-        size_t schemeLength = size_t(separator - value) + 3;
-        if (schemeLength == 7 && std::strncmp(value, "http://", 7) == 0)
-            scheme = "http://";
-        else if (schemeLength == 8 && std::strncmp(value, "https://", 8) == 0)
-            scheme = "https://";
-        else
-            return Fail(problem, problemSize, "it must begin with http:// or https://");
-        rest = value + schemeLength;
-    }
-
-    // The host: a name, a dotted-quad IPv4 address or an IPv6 address in brackets.
+// A host (a name, a dotted-quad IPv4 address or an IPv6 address in
+// brackets) and an optional port from 1 to 65535 at the start of `rest`;
+// `end` is set past them. False, with the reason, otherwise.
+bool ReadHostAndPort(const char* rest, const char** end, char* problem, size_t problemSize)
+{
     const char* hostEnd;
     if (*rest == '[') {
         const char* close = std::strchr(rest, ']');
@@ -123,18 +115,61 @@ bool NormaliseScoreServer(const char* value, char* out, size_t outSize, char* pr
         if (!ValidHostName(rest, size_t(hostEnd - rest)))
             return Fail(problem, problemSize, "the host is not a name, an IPv4 address or an [IPv6] address");
     }
-
-    const char* pathStart = hostEnd;
+    *end = hostEnd;
     if (*hostEnd == ':') {
         const char* digits = hostEnd + 1;
         size_t count = std::strspn(digits, "0123456789");
         long port = count > 0 && count <= 5 ? std::strtol(digits, nullptr, 10) : 0;
         if (port < 1 || port > 65535 || (digits[count] != '\0' && digits[count] != '/'))
             return Fail(problem, problemSize, "the port must be a number from 1 to 65535");
-        pathStart = digits + count;
+        *end = digits + count;
     } else if (*hostEnd != '\0' && *hostEnd != '/') {
         return Fail(problem, problemSize, "the host is not a name, an IPv4 address or an [IPv6] address");
     }
+    return true;
+}
+
+}  // namespace
+
+bool NormaliseTrackHost(const char* value, char* out, size_t outSize, char* problem, size_t problemSize)
+{
+    if (out && outSize > 0) out[0] = '\0';
+    if (!value || !out || outSize == 0) return Fail(problem, problemSize, "it is missing");
+    if (!CheckCharacters(value, problem, problemSize)) return false;
+    // The request is plain HTTP; the scheme may be named, and nothing after the host.
+    const char* rest = std::strncmp(value, "http://", 7) == 0 ? value + 7 : value;
+    if (std::strstr(rest, "://")) return Fail(problem, problemSize, "it names no scheme but http://");
+    const char* end = rest;
+    if (!ReadHostAndPort(rest, &end, problem, problemSize)) return false;
+    if (*end != '\0') return Fail(problem, problemSize, "it is a host with an optional port, and no path");
+    if (std::strlen(rest) >= outSize) return Fail(problem, problemSize, "it is too long");
+    std::snprintf(out, outSize, "%s", rest);
+    return true;
+}
+
+bool NormaliseScoreServer(const char* value, char* out, size_t outSize, char* problem, size_t problemSize)
+{
+    if (out && outSize > 0) out[0] = '\0';
+    if (!value || !out || outSize == 0) return Fail(problem, problemSize, "it is missing");
+    if (!CheckCharacters(value, problem, problemSize)) return false;
+
+    // A setting without a scheme is a host (with its port and path): http.
+    const char* rest = value;
+    const char* scheme = "http://";
+    if (const char* separator = std::strstr(value, "://")) {
+        size_t schemeLength = size_t(separator - value) + 3;
+        if (schemeLength == 7 && std::strncmp(value, "http://", 7) == 0)
+            scheme = "http://";
+        else if (schemeLength == 8 && std::strncmp(value, "https://", 8) == 0)
+            scheme = "https://";
+        else
+            return Fail(problem, problemSize, "it must begin with http:// or https://");
+        rest = value + schemeLength;
+    }
+
+    // The host and its port; the path follows.
+    const char* pathStart = rest;
+    if (!ReadHostAndPort(rest, &pathStart, problem, problemSize)) return false;
 
     int written = std::snprintf(out, outSize, "%s%.*s", scheme, int(pathStart - rest), rest);
     if (written < 0 || size_t(written) >= outSize) {
@@ -157,21 +192,26 @@ const char* TrackHost()
 {
     static char host[kMaxSetting + 1];
     const char* value = Setting("LILYFLING_TRACK_HOST", LILYFLING_DEFAULT_TRACK_HOST);
-    if (std::strlen(value) > kMaxSetting) {
-        char problem[64];
-        std::snprintf(problem, sizeof problem, "it is longer than %zu characters", kMaxSetting);
+    host[0] = '\0';
+    if (!*value) return host;
+    char problem[128];
+    if (!NormaliseTrackHost(value, host, sizeof host, problem, sizeof problem))
         FatalError("The start-up request's host LILYFLING_TRACK_HOST cannot be used: ", problem);
-    }
-    std::snprintf(host, sizeof host, "%s", value);
     return host;
 }
+
+uint16_t AccountScorePort() { return uint16_t(kAccountPortFirst + getuid() % kAccountPorts); }
 
 const char* ScoreServer()
 {
     static char address[kMaxSetting + 8];
+    const char* value = Setting("LILYFLING_SCORE_SERVER", LILYFLING_DEFAULT_SCORE_SERVER);
+    if (!*value) {
+        std::snprintf(address, sizeof address, "http://127.0.0.1:%u", unsigned(AccountScorePort()));
+        return address;
+    }
     char problem[128];
-    if (!NormaliseScoreServer(Setting("LILYFLING_SCORE_SERVER", LILYFLING_DEFAULT_SCORE_SERVER), address,
-                              sizeof address, problem, sizeof problem))
+    if (!NormaliseScoreServer(value, address, sizeof address, problem, sizeof problem))
         FatalError("The score server LILYFLING_SCORE_SERVER cannot be used: ", problem);
     return address;
 }

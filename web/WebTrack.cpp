@@ -1,6 +1,7 @@
 #include "web/WebTrack.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/net/NetworkState.h"
@@ -20,6 +21,30 @@ void SocketErrorHook(int errorCode)
 {
     if (TheWebTrack) TheWebTrack->State = WebTrackState::Failed;
     DebugLog("Socket Error %d.\n", errorCode);
+}
+
+// "name", "name:port", "[v6]" or "[v6]:port" into the name or address and
+// the port (left as it is when none is given).
+void SplitHostAndPort(const char* host, char* name, size_t size, uint16_t* port)
+{
+    const char* end = host + std::strlen(host);
+    const char* colon = nullptr;
+    if (*host == '[') {
+        const char* close = std::strchr(host, ']');
+        if (close) {
+            colon = close[1] == ':' ? close + 1 : nullptr;
+            ++host;
+            end = close;
+        }
+    } else {
+        colon = std::strchr(host, ':');
+        if (colon) end = colon;
+    }
+    std::snprintf(name, size, "%.*s", int(end - host), host);
+    if (colon) {
+        long value = std::strtol(colon + 1, nullptr, 10);
+        if (value >= 1 && value <= 65535) *port = uint16_t(value);
+    }
 }
 
 }  // namespace
@@ -130,8 +155,13 @@ TWebTrack::TWebTrack(const char* host, const char* path, int)
     }
     State = WebTrackState::Connecting;
 
-    Socket.SetHost(host);
-    Socket.Port = gPort;
+    // The host as the setting names it, with its port when it has one; the
+    // lookup takes the name or address alone ([::1] without its brackets).
+    char name[kMaxHost + 1];
+    uint16_t port = gPort;
+    SplitHostAndPort(host, name, sizeof name, &port);
+    Socket.SetHost(name);
+    Socket.Port = port;
     std::snprintf(Socket.Name, sizeof Socket.Name, "%s", "ClientSocket");
     Socket.TimeoutMs = kWebTrackTimeoutMs;
     Socket.Events = this;

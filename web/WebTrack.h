@@ -36,8 +36,9 @@ bool FormatTrackRequest(char* out, size_t outSize, const char* host, const char*
 
 class TWebTrack : public IClientSocketEvents {
 public:
-    // `host` may start with "http://". The last argument is kept for the
-    // start-up call's form and changes nothing.
+    // `host` may start with "http://" and end with ':' and a port (80 when
+    // none is given); an IPv6 address is in brackets. The last argument is
+    // kept for the start-up call's form and changes nothing.
     TWebTrack(const char* host, const char* path, int unused = 1);
     ~TWebTrack();
     TWebTrack(const TWebTrack&) = delete;

@@ -11,6 +11,24 @@
 // without the caller waiting.
 bool StartDetachedProcess(const char* const argv[]);
 
+// What became of a program started to be watched for a while.
+struct WatchedRun {
+    bool started = false;   // it could be started at all
+    bool ended = false;     // it ended within the watch
+    int status = 0;         // once ended: its exit status, or 128 + the signal that ended it
+    bool signalled = false; // ended by a signal
+    // The last of what it wrote on standard error until it ended or the watch
+    // did, without NUL bytes; always terminated.
+    char errorOutput[2048] = {};
+};
+
+// Starts argv[0] as StartDetachedProcess does, with its standard error
+// caught, and waits up to `watchMs` for it to end. A program still running
+// then goes on running: it is reaped when it ends, and what it (or a program
+// it started) writes on standard error from then on is read and dropped, so
+// that no writer ever meets a closed pipe.
+WatchedRun RunWatched(const char* const argv[], int watchMs);
+
 // The same for a program that outlives the game: standard input is
 // /dev/null, standard output and error are appended to `logPath` (or go to
 // /dev/null when it is null, empty or cannot be opened), and it starts in

@@ -9,6 +9,7 @@
 
 #include "platform/sdl/SdlApplication.h"
 #include "platform/sdl/SdlWaveOut.h"
+#include "platform/sdl/SdlWindow.h"
 
 struct SdlPlatform::Parts {
     explicit Parts(const SdlPlatformOptions& options) : app(options, clock) {}
@@ -36,9 +37,34 @@ bool DriverRequested(const char* driver)
     return false;
 }
 
+// libwayland says on standard error that XDG_RUNTIME_DIR is not set each
+// time SDL looks for a Wayland display without it, and that line would come
+// before the game's own about the display. Without that folder (or an
+// absolute WAYLAND_DISPLAY) there is no Wayland display to find, so SDL is
+// given its other drivers, in its own order, and looks for none.
+void SkipUnreachableWayland()
+{
+    if (std::getenv("SDL_VIDEODRIVER")) return;
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if ((runtime && *runtime) || (wayland && wayland[0] == '/')) return;
+    std::string drivers;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); ++i) {
+        const char* name = SDL_GetVideoDriver(i);
+        if (!name || strcasecmp(name, "wayland") == 0) continue;
+        if (!drivers.empty()) drivers += ',';
+        drivers += name;
+    }
+    if (!drivers.empty()) SDL_SetHint(SDL_HINT_VIDEODRIVER, drivers.c_str());
+}
+
 }  // namespace
 
-SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : parts_(new Parts(options)) {}
+SdlPlatform::SdlPlatform(const SdlPlatformOptions& options) : parts_(new Parts(options))
+{
+    if (options.windowClass) windowClass_ = options.windowClass;
+    SetWindowIcon(options.icon, options.iconSize);
+}
 
 SdlPlatform::~SdlPlatform()
 {
@@ -66,6 +92,10 @@ bool SdlPlatform::Start()
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // The browser taking the focus must not minimise the game.
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    // The window's class, whatever the executable is called.
+    if (!windowClass_.empty()) SDL_SetHint(SDL_HINT_APP_NAME, windowClass_.c_str());
+
+    SkipUnreachableWayland();
 
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         error_ = std::string("Could not open the display: ") + SDL_GetError();

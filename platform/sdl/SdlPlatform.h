@@ -3,6 +3,8 @@
 // client area enlarged; the SDL event loop as the message
 // loop, with game controllers read as keys; SDL's millisecond clock and an
 // SDL audio device as the wave-out device. SDL itself stays out of this header.
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -24,6 +26,15 @@ struct SdlPlatformOptions {
     // or for the window mode the display's usable area; a whole number, which
     // gives way to the largest that fits when it does not.
     int scale = 0;
+    // The name window managers and desktop entries know the window by (its
+    // WM_CLASS; StartupWMClass in the desktop entry); null leaves SDL's
+    // choice, the executable's name.
+    const char* windowClass = nullptr;
+    // The window's icon as X11's _NET_WM_ICON takes it, in little-endian
+    // 32-bit numbers: for each size its width, its height and its 0xAARRGGBB
+    // pixels row by row. Null for none.
+    const uint8_t* icon = nullptr;
+    size_t iconSize = 0;
 };
 
 class SdlPlatform {
@@ -48,5 +59,6 @@ private:
     struct Parts;
     std::unique_ptr<Parts> parts_;
     std::string error_;
+    std::string windowClass_;
     bool started_ = false;
 };

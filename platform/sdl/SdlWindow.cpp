@@ -1,6 +1,7 @@
 #include "platform/sdl/SdlWindow.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/sdl/SdlBlit.h"
 #include "platform/sdl/SdlInput.h"
@@ -46,6 +47,71 @@ bool SetFullScreenState(SDL_Window* window, bool on, bool mapped)
     return true;
 }
 
+// Whether a window manager runs that takes requests for full screen
+// (EWMH: the root names its check window, which names itself, and lists
+// _NET_WM_STATE_FULLSCREEN among what it supports). Such a manager keeps a
+// window's place, size and maximised state while it covers the screen, and
+// gives them back when it no longer does.
+bool WindowManagerTakesFullScreen(SDL_Window* window)
+{
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    Display* display = info.info.x11.display;
+    Window root = DefaultRootWindow(display);
+    auto windowProperty = [display](Window of, Atom name, Window* out) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = XGetWindowProperty(display, of, name, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                                        &data) == Success &&
+                     type == XA_WINDOW && format == 32 && count == 1;
+        if (found) *out = static_cast<Window>(reinterpret_cast<unsigned long*>(data)[0]);
+        if (data) XFree(data);
+        return found;
+    };
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Window manager = None, itself = None;
+    if (!windowProperty(root, check, &manager)) return false;
+    // A manager that has ended may have left the root's property behind,
+    // naming a window that is gone: asking that window is an X error, which
+    // must not reach SDL's handler.
+    XSync(display, False);
+    int (*previous)(Display*, XErrorEvent*) = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    bool alive = windowProperty(manager, check, &itself) && itself == manager;
+    XSync(display, False);
+    XSetErrorHandler(previous);
+    if (!alive) return false;
+
+    Atom supported = XInternAtom(display, "_NET_SUPPORTED", False);
+    Atom fullScreen = XInternAtom(display, "_NET_WM_STATE_FULLSCREEN", False);
+    bool takes = false;
+    for (long offset = 0; !takes;) {
+        Atom type = None;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, root, supported, offset, 256, False, XA_ATOM, &type, &format, &count, &after,
+                               &data) != Success ||
+            type != XA_ATOM || format != 32) {
+            if (data) XFree(data);
+            break;
+        }
+        const auto* atoms = reinterpret_cast<const unsigned long*>(data);
+        for (unsigned long i = 0; i < count && !takes; ++i) takes = atoms[i] == fullScreen;
+        XFree(data);
+        if (after == 0) break;
+        offset += long(count);
+    }
+    return takes;
+}
+
+const uint8_t* gIcon = nullptr;
+size_t gIconSize = 0;
+
+uint32_t ReadLittleEndian(const uint8_t* at) { return uint32_t(at[0]) | at[1] << 8 | at[2] << 16 | uint32_t(at[3]) << 24; }
+
 // Shrinks one axis of a copy so that it stays inside [0, limit) on both the
 // source and the destination side.
 bool ClipAxis(long long& dst, long long& src, long long& size, long long srcLimit, long long dstLimit)
@@ -57,6 +123,53 @@ bool ClipAxis(long long& dst, long long& src, long long& size, long long srcLimi
 }
 
 }  // namespace
+
+void SetWindowIcon(const uint8_t* icon, size_t size)
+{
+    gIcon = icon;
+    gIconSize = icon ? size : 0;
+}
+
+void SdlWindow::ApplyIcon()
+{
+    // The whole pictures of the list, each no larger than 512 pixels a side.
+    std::vector<long> cardinals;  // Xlib takes 32-bit properties as longs
+    const uint8_t* largest = nullptr;
+    int largestSize = 0;
+    for (size_t at = 0; at + 8 <= gIconSize;) {
+        uint32_t width = ReadLittleEndian(gIcon + at), height = ReadLittleEndian(gIcon + at + 4);
+        if (width < 1 || height < 1 || width > 512 || height > 512 ||
+            uint64_t(width) * height * 4 > gIconSize - at - 8)
+            break;
+        const uint8_t* pixels = gIcon + at + 8;
+        cardinals.push_back(long(width));
+        cardinals.push_back(long(height));
+        for (uint32_t i = 0; i < width * height; ++i) cardinals.push_back(long(ReadLittleEndian(pixels + 4 * i)));
+        if (int(width * height) > largestSize) {
+            largestSize = int(width * height);
+            largest = gIcon + at;
+        }
+        at += 8 + size_t(width) * height * 4;
+    }
+    if (!largest) return;
+    // SDL takes one picture, for any kind of display; on X11 the window then
+    // gets the whole list, so that each place draws the size it needs.
+    int width = int(ReadLittleEndian(largest)), height = int(ReadLittleEndian(largest + 4));
+    std::vector<uint32_t> argb(size_t(width) * height);
+    for (size_t i = 0; i < argb.size(); ++i) argb[i] = ReadLittleEndian(largest + 8 + 4 * i);
+    if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(argb.data(), width, height, 32, width * 4,
+                                                                   SDL_PIXELFORMAT_ARGB8888)) {
+        SDL_SetWindowIcon(window_, picture);
+        SDL_FreeSurface(picture);
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(window_, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    XChangeProperty(display, info.info.x11.window, XInternAtom(display, "_NET_WM_ICON", False), XA_CARDINAL, 32,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(cardinals.data()), int(cardinals.size()));
+    XFlush(display);
+}
 
 SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, TColor color, SdlPresentMode mode,
                      bool fullScreen, int scale, uint32_t repaintEvent)
@@ -73,9 +186,11 @@ SdlWindow::SdlWindow(const char* caption, int clientWidth, int clientHeight, TCo
     // whole start-up has run, already at its final place and size. A window
     // opens at the largest whole multiple of the client that its display's
     // free area holds; the window manager may then make it any size.
+    framed_ = !fullScreen_;
     PixelSize size = WindowedSize();
     window_ = SDL_CreateWindow(caption, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.width, size.height,
                                SDL_WINDOW_HIDDEN | (fullScreen_ ? SDL_WINDOW_BORDERLESS : SDL_WINDOW_RESIZABLE));
+    if (window_) ApplyIcon();
     if (window_ && !fullScreen_) SDL_SetWindowMinimumSize(window_, std::max(1, width_), std::max(1, height_));
     if (window_ && mode_ == SdlPresentMode::StreamingTexture) {
         renderer_ = SDL_CreateRenderer(window_, -1, 0);
@@ -134,6 +249,7 @@ void SdlWindow::ApplyMode()
         fullScreenState_ = false;
         SDL_SetWindowFullscreen(window_, 0);
         SDL_SetWindowBordered(window_, SDL_TRUE);
+        framed_ = true;
         SDL_SetWindowResizable(window_, SDL_TRUE);
         SDL_SetWindowMinimumSize(window_, std::max(1, width_), std::max(1, height_));
         // Back from full screen, the window takes the place and size it had.
@@ -168,6 +284,20 @@ PixelSize SdlWindow::WindowedSize() const
 void SdlWindow::ToggleFullScreen()
 {
     if (!window_) return;
+    // A framed window under a window manager that knows full screen is
+    // handed to it alone, both ways: it gives the window back as it had it,
+    // maximised or not, and remembers where an un-maximised window goes.
+    // Resizing or moving the window ourselves on the way would count as the
+    // window's new place, and leaving full screen through SDL drops the
+    // maximised state.
+    if (fullScreen_ ? managerFullScreen_ : shown_ && framed_ && WindowManagerTakesFullScreen(window_)) {
+        fullScreen_ = !fullScreen_;
+        SetFullScreenState(window_, fullScreen_, true);
+        managerFullScreen_ = fullScreenState_ = fullScreen_;
+        targetStale_ = true;
+        EnsureTarget();
+        return;
+    }
     // The window's place and size, to go back to.
     if (!fullScreen_ && shown_) {
         SDL_GetWindowPosition(window_, &windowPlace_.x, &windowPlace_.y);

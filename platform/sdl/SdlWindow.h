@@ -13,6 +13,11 @@
 #include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 
+// The icon every window made from now on shows (see SdlPlatformOptions::icon);
+// the data must stay while windows are made. A list that is not whole is
+// shown as far as it is.
+void SetWindowIcon(const uint8_t* icon, size_t size);
+
 class SdlWindow final : public IWindow {
 public:
     // `repaintEvent` is the SDL event type the loop hands back to HandleRepaint;
@@ -72,6 +77,8 @@ private:
     void HandleWindowEvent(const SDL_WindowEvent& event);
     void HandleKey(const SDL_KeyboardEvent& key);
     void HandleButton(const SDL_MouseButtonEvent& button);
+    // Gives the window the icon of SetWindowIcon.
+    void ApplyIcon();
 
     SDL_Window* window_ = nullptr;
     SdlPresentMode mode_;
@@ -88,6 +95,8 @@ private:
     TColor color_ = 0;
     bool shown_ = false;
     bool fullScreenState_ = false;  // full screen asked for by us, not through SDL, which does not know of it
+    bool managerFullScreen_ = false; // and this time of a window manager, which gives the window back itself
+    bool framed_ = false;           // the window has been shown with its frame, in the window mode
     bool repaintQueued_ = false;
     bool targetStale_ = false;      // the target must be filled and painted again
     uint32_t buttons_ = 0;          // SDL button mask as of the last button event handled

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "graphics/Fonts.h"
+#include "platform/Resources.h"
 #include "platform/sdl/Scaling.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "scenes/Scenes.h"
@@ -23,13 +24,23 @@ int ShowScoreTable()
 {
     CheckWebSettings();
     std::string table = std::string(ScoreServer()) + "/";
-    bool opened = false;
-    ScoreServerOutcome outcome = OpenScorePage(ScoreServer(), table.c_str(), &opened);
+    BrowserResult browser;
+    ScoreServerOutcome outcome = OpenScorePage(ScoreServer(), table.c_str(), &browser);
+    if (outcome == ScoreServerOutcome::OtherAccount) {
+        std::fprintf(stderr, "lilyfling: %s (%s)\n", DescribeScoreServerOutcome(outcome), table.c_str());
+        return 1;
+    }
     if (outcome != ScoreServerOutcome::NotLocal && outcome != ScoreServerOutcome::Answering &&
         outcome != ScoreServerOutcome::Started)
         std::fprintf(stderr, "lilyfling: %s\n", DescribeScoreServerOutcome(outcome));
-    if (!opened) {
-        std::fprintf(stderr, "lilyfling: no web browser could be started for %s\n", table.c_str());
+    if (browser.outcome != BrowserResult::Outcome::Opened) {
+        // One line: the address to open by hand, what went wrong, and the
+        // last of what the browser said about it.
+        char problem[160], words[240];
+        DescribeBrowserFailure(browser, problem, sizeof problem);
+        LastWordsOf(browser, words, sizeof words);
+        std::fprintf(stderr, "lilyfling: no web browser opened %s (%s%s%s)\n", table.c_str(), problem,
+                     words[0] ? ": " : "", words);
         return 1;
     }
     return 0;
@@ -61,6 +72,14 @@ int main(int argc, char** argv)
     options.fullScreen = line.fullScreen;
     static_assert(kScaleFitValue == kScaleFit && kScaleAutoValue == kScaleAuto);
     options.scale = line.scale;
+    // The name and icon of the package's desktop entry (StartupWMClass,
+    // the frog icon drawn into the program at build time).
+    options.windowClass = "lilyfling";
+    EmbeddedResource icon;
+    if (FindEmbeddedResource("LILYICON", "WindowIcon", &icon)) {
+        options.icon = icon.data;
+        options.iconSize = icon.size;
+    }
     SdlPlatform platform(options);
     if (!platform.Start()) return 1;
     if (line.action == CommandLine::Action::Replay) return WatchRecording(recording, line.replay);

@@ -22,6 +22,7 @@ import time
 
 import endscreen
 import intro
+import loudness
 import patterns
 import play
 import santa
@@ -662,15 +663,20 @@ def check_audio(session, reports):
 
 
 def check_no_display(args, label, smoke):
-    """Without DISPLAY the program ends at once with 1 and says why."""
+    """Without DISPLAY the program ends at once with 1 and says why, its
+    own line first: with no XDG_RUNTIME_DIR either (a root shell, a build
+    box) nothing else speaks before it."""
     session = Session(args.keep)
     try:
+        for name in ("XDG_RUNTIME_DIR", "WAYLAND_DISPLAY"):
+            session.env.pop(name, None)
         command = [args.program, session.path("reports")] if smoke else [args.program]
         program = session.start(command, "program")
         code = wait_exit(program, 20)
         err = session.read("program.err")
         check(code == 1, f"without a display {label} must end with 1, not {code}")
-        check("No display" in err, f"without a display {label} must say so on standard error: {err!r}")
+        check(err.startswith("No display found"), f"without a display {label} must say so on standard error, "
+              f"first: {err!r}")
         if smoke:
             check("message box 0" in session.read("reports"), "with no display, ShowMessageBox must answer false")
     finally:
@@ -1183,21 +1189,30 @@ def sound_count(game, name):
     return game.log().count(f"StartPlayingSound for {name} = 1")
 
 
-def throw_frog(game, field, index):
+def throw_frog(game, field, index, aim=None):
     """Waits for frog `index` (from 0) to come onto the catapult, throws it
     with Space while the slider runs, reads the power from where the slider
     stopped, and checks the frog's fate and its icon against what that power
-    gives. Returns the fate."""
+    gives. Returns the fate. aim "top" or "bottom": throw as the slider turns
+    at that end of the gauge, for a frog into the alligator or the pond."""
     def slider_running():
         game.alive_or_fail()
         first = field.slider_y(Screenshot(game.session, game.width, game.height))
+        taken = time.monotonic()
         second = field.slider_y(Screenshot(game.session, game.width, game.height))
-        return first != second
+        if first == second or first is None or second is None:
+            return None
+        return second, second < first, (taken + time.monotonic()) / 2
 
     # The slider runs once the frog has hopped onto the catapult. Each frog
-    # waits a little longer, so the throws come at different heights.
-    poll(f"frog {index + 1} on the catapult with the slider running", slider_running, 20)
-    time.sleep(0.05 + 0.11 * index)
+    # waits a little longer, so the throws come at different heights; an aimed
+    # one waits for its end of the gauge, which the strongest or the weakest
+    # throws surround for some 400 ms either side.
+    y, rising, seen = poll(f"frog {index + 1} on the catapult with the slider running", slider_running, 20)
+    if aim:
+        time.sleep(max(0.0, field.slider_ms_to(y, rising, aim) / 1000 - (time.monotonic() - seen)))
+    else:
+        time.sleep(0.05 + 0.11 * index)
     before = {name: sound_count(game, name) for name, _ in play.FATES.values()}
     game.keys("space")
 
@@ -1222,19 +1237,82 @@ def throw_frog(game, field, index):
     return fate
 
 
+# The hover over a button, and the sounds of a round that a player must hear
+# above it: the first frog is aimed into the pond, the second into the
+# alligator's jaws, and the spikes slide out as the round begins.
+AIMS = {0: "bottom", 1: "top"}
+HOVER_SOUND = "roll6.wav"
+ABOVE_THE_HOVER = ("splash.wav", "Alligator.wav", "Spikes.wav")
+ABOVE_BY_LU = 3.0
+
+
+def point_until_heard(game, point, samples, timeout=20):
+    """Moves the pointer onto point from off the stage until the audio file
+    holds one more whole copy of the hover's samples: a blink or twitch of
+    the title page, which comes first, may refuse or cut it."""
+    deadline = time.monotonic() + timeout
+    while True:
+        heard = game.audio().count(samples)
+        game.session.x_ok("xdotool", "mousemove", "--sync", "1", "1")
+        game.session.x_ok("xdotool", "mousemove", "--sync", str(point[0]), str(point[1]))
+        end = min(deadline, time.monotonic() + 1.5)
+        while time.monotonic() < end:
+            game.alive_or_fail()
+            if game.audio().count(samples) > heard:
+                return
+            time.sleep(0.05)
+        if time.monotonic() >= deadline:
+            raise Failure(f"pointing at the button for {timeout} s, its hover was never heard whole")
+
+
+def heard_level(game, sound_dir, name):
+    """(loudness in LUFS, RMS in dBFS) of the first whole playing of a sound in
+    the audio file: the stretch a player heard while it played."""
+    samples = intro.wave_samples(os.path.join(sound_dir, name))
+
+    def whole():
+        audio = game.audio()
+        return audio if samples in audio else None
+
+    audio = poll(f"{name} heard whole in the audio file", whole, 10)
+    at = audio.find(samples)
+    heard = audio[at:at + len(samples)]
+    return loudness.loudness(heard), loudness.rms_db(heard)
+
+
+def check_round_above_the_hover(game, sound_dir):
+    hover = heard_level(game, sound_dir, HOVER_SOUND)
+    levels = []
+    for name in ABOVE_THE_HOVER:
+        lufs, rms = heard_level(game, sound_dir, name)
+        check(lufs >= hover[0] + ABOVE_BY_LU and rms > hover[1],
+              f"{name} ({lufs:.1f} LUFS, {rms:.1f} dB RMS) should sound at least {ABOVE_BY_LU} LU louder than "
+              f"the hover over a button ({hover[0]:.1f} LUFS, {hover[1]:.1f} dB RMS)")
+        levels.append(f"{name} {lufs:.1f}")
+    return f"{', '.join(levels)} LUFS above the hover's {hover[0]:.1f}"
+
+
 def scenario_play_round(args, shared_memory=True):
-    """Out of the title page with Space; ten frogs thrown with Space as a
-    player throws them, each checked against the power the slider stopped
-    at; the round's sign, and past it. Without shared memory the pictures
+    """Out of the title page with Space, after pointing at a button; ten
+    frogs thrown with Space as a player throws them, each checked against
+    the power the slider stopped at; the round's sign, and past it. In the
+    round's recorded audio the splash, the bite and the spikes sound louder
+    than the hover over the button. Without shared memory the pictures
     reach the X server inside the requests."""
     def body(game):
         field = play.Field(args.bmp_dir, game.origin())
-        check_title_page(game)
+        page = check_title_page(game)
+        point_until_heard(game, page.centre_of("TitleRules"),
+                          intro.wave_samples(os.path.join(args.sound_dir, HOVER_SOUND)))
+        game.session.x_ok("xdotool", "mousemove", "--sync", "1", "1")
         game.keys("space")
-        fates = [throw_frog(game, field, i) for i in range(10)]
+        fates = [throw_frog(game, field, i, AIMS.get(i)) for i in range(10)]
+        for aimed, fate in (("water", fates[0]), ("alligator", fates[1])):
+            check(fate == aimed, f"a frog aimed into the {aimed} came to {fate}")
         next_round = fates.count("bullseye") >= 2
         game.check_screen(field.sign(next_round), "the round's sign", 15)
         check(sound_count(game, "GameOvr.wav" if next_round else "Buzzer.wav") == 1, "the sign's sound")
+        heard = check_round_above_the_hover(game, args.sound_dir)
         # The sign waits for a key.
         time.sleep(1)
         game.check_screen(field.sign(next_round), "the round's sign a second later", 5)
@@ -1250,7 +1328,7 @@ def scenario_play_round(args, shared_memory=True):
         code = game.wait_exit()
         check(code == 0, f"after a close request the game ended with {code}")
         print(f"a round played: {', '.join(fates)}; the sign for {'the next round' if next_round else 'game over'} "
-              f"and past it{'' if shared_memory else ', on an X server without shared memory'}")
+              f"and past it{'' if shared_memory else ', on an X server without shared memory'}; heard: {heard}")
 
     run_game(args, body, shared_memory=shared_memory)
 
@@ -1308,6 +1386,68 @@ def scenario_game_window(args):
               "title page, buttons work, closed with exit code 0")
 
     run_game(args, body, 2560, 1440, options=["--window", "--scale", "1"], window=True)
+
+
+SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+ICON_SIZES = [16, 24, 32, 48, 64, 128]
+
+
+def window_icons(session, wid):
+    """{size: [0xAARRGGBB, ...]} of the window's _NET_WM_ICON."""
+    out = session.x_ok("xprop", "-id", wid, "-f", "_NET_WM_ICON", "32c", "_NET_WM_ICON")
+    check("=" in out, f"the window has no _NET_WM_ICON: {out.strip()}")
+    values = [int(v) for v in out.split("=", 1)[1].replace(",", " ").split()]
+    icons = {}
+    while len(values) >= 2:
+        width, height = values[:2]
+        check(width == height and len(values) >= 2 + width * height, f"a broken icon list at {width} x {height}")
+        icons[width] = values[2:2 + width * height]
+        values = values[2 + width * height:]
+    return icons
+
+
+def svg_pixels(path, size, session):
+    """The SVG drawn at size x size by librsvg, as 0xAARRGGBB numbers."""
+    png = session.path(f"icon-{size}.png")
+    subprocess.run(["rsvg-convert", "-w", str(size), "-h", str(size), "-o", png, path], check=True)
+    rgba = subprocess.run(["convert", png, "-depth", "8", "rgba:-"], check=True, capture_output=True).stdout
+    return [rgba[i + 3] << 24 | rgba[i] << 16 | rgba[i + 1] << 8 | rgba[i + 2] for i in range(0, len(rgba), 4)]
+
+
+def scenario_window_icon(args):
+    """The window shows the package's frog icon (_NET_WM_ICON, drawn into
+    the game at build time at the sizes panels use), and its WM_CLASS is the
+    StartupWMClass of the package's desktop entry."""
+    def body(game):
+        wid = check_one_window(game.session, game.window_rect(), "Lily Heave", decorated=True)
+        props = game.session.x_ok("xprop", "-id", wid, "WM_CLASS")
+        match = re.search(r'WM_CLASS\(STRING\) = "([^"]*)", "([^"]*)"', props)
+        check(match, f"the window has no WM_CLASS: {props.strip()}")
+        with open(os.path.join(SOURCE_DIR, "packaging", "lilyfling.desktop")) as f:
+            wm_class = re.search(r"^StartupWMClass=(.*)$", f.read(), re.M)
+        check(wm_class and wm_class.group(1) == match.group(2),
+              f"the desktop entry's StartupWMClass ({wm_class and wm_class.group(1)}) is not the window's class "
+              f"{match.group(2)!r}")
+        icons = window_icons(game.session, wid)
+        check(sorted(icons) == ICON_SIZES, f"the icon comes at {sorted(icons)}, not {ICON_SIZES}")
+        svg = os.path.join(SOURCE_DIR, "assets", "pictures", "FrogIconAlive.svg")
+        for size in (16, 64):
+            expected = svg_pixels(svg, size, game.session)
+            bad = 0
+            for got, want in zip(icons[size], expected):
+                channels = [(got >> s & 255, want >> s & 255) for s in (24, 16, 8, 0)]
+                alpha = max(channels[0])
+                # A pixel's colour counts as far as it shows.
+                if any(abs(a - b) > (3 if shift == 0 or alpha > 128 else 40)
+                       for shift, (a, b) in enumerate(channels)):
+                    bad += 1
+            check(bad <= size * size // 100, f"the {size} x {size} icon differs from the frog icon in {bad} pixels")
+        game.session.x_ok(args.wmclose, wid)
+        check(game.wait_exit() == 0, "the game did not end with 0 on a close request")
+        print(f"window icon: the frog icon at {', '.join(map(str, ICON_SIZES))} pixels, as librsvg draws "
+              f"{os.path.basename(svg)}; WM_CLASS {match.group(1)!r}, {match.group(2)!r} as the desktop entry says")
+
+    run_game(args, body, options=["--window", "--scale", "1"], window=True)
 
 
 # (arguments, exit code, text on standard output, text on standard error)
@@ -1524,16 +1664,22 @@ def play_again(game):
     check(len(wrong) > len(title) // 2, "the title page came back with the second game")
 
 
+def to_end_screen(game):
+    """Past the intro with Enter, out of the title page with its exit button,
+    onto the end screen with 00000."""
+    game.wait_intro_start()
+    game.keys("Return")
+    leave_title_page(game)
+    wait_scene(game, "Exit", 1)
+    check_pad(game, "00000", "the score pad with 00000")
+
+
 def scenario_end_screen(args):
     """The whole loop after a game, as a player goes through it."""
     def body(game):
         record = start_with_stand_in_browser(game)
         origin = game.origin()
-        game.wait_intro_start()
-        game.keys("Return")
-        leave_title_page(game)
-        wait_scene(game, "Exit", 1)
-        check_pad(game, "00000", "the score pad with 00000")
+        to_end_screen(game)
 
         stage_click(game, endscreen.REGISTER_BUTTON)
         first = check_registration(game, record, 1, 0, 1)
@@ -1546,6 +1692,11 @@ def scenario_end_screen(args):
         game.keys("Escape")
         wait_scene(game, "Exit", 2)
         check_pad(game, "00000", "the score pad back from About")
+        # A browser that works changes nothing on the end screen.
+        check(game.log().count("Browser: xdg-open opened ") == 2, "the debug log does not say twice that xdg-open "
+              "opened the page:\n" + game.log()[-1500:])
+        check(endscreen.note_pixels(Screenshot(game.session, game.width, game.height), origin) == 0,
+              "with a browser that works, something shows under the end screen's buttons")
 
         stage_click(game, endscreen.EGG_BUTTON)
         wait_scene(game, "Egg", 1)
@@ -1571,6 +1722,130 @@ def scenario_end_screen(args):
         check(len(endscreen.recorded_runs(record)) == 2, "the browser was opened without a click")
         print("after a game: end screen with 00000, registration address checked piece by piece, twice; "
               "About and back; crew page, pizza with its tune, and back; play again; Escape ends with 0")
+
+    run_game(args, body, start=False)
+
+
+def wait_note(game, shown, label, timeout):
+    """Polls until the end screen's note band shows text (or is black again)."""
+    def seen():
+        game.alive_or_fail()
+        pixels = endscreen.note_pixels(Screenshot(game.session, game.width, game.height), game.origin())
+        return (pixels > 300) == shown
+    poll(label, seen, timeout, interval=0.1)
+
+
+def scores_command(game, extra_env=None):
+    """lilyfling --scores in the game's environment, without a display."""
+    env = dict(game.session.env, **(extra_env or {}))
+    env.pop("DISPLAY", None)
+    return subprocess.run([game.args.program, "--scores"], env=env, stdin=subprocess.DEVNULL, capture_output=True,
+                          text=True, timeout=60)
+
+
+def real_browser_as_root(game, bin_dir, record):
+    """As root, Debian's own xdg-open and chromium, which will not run as
+    root: the end screen and --scores say so, with chromium's words in the
+    debug log. Returns what was done, or why not."""
+    xdg_open, chromium = shutil.which("xdg-open", path="/usr/bin:/bin"), shutil.which("chromium")
+    if os.geteuid() != 0 or not xdg_open or not chromium:
+        return "the real xdg-open and chromium left out (they need root, xdg-utils and chromium)"
+    # The real xdg-open, with nothing registered for web pages but chromium.
+    empty = game.session.path("no-handlers")
+    os.makedirs(empty, exist_ok=True)
+    endscreen.write_browser(bin_dir, record, f"export XDG_CONFIG_HOME='{empty}' XDG_DATA_HOME='{empty}' "
+                            f"XDG_DATA_DIRS='{empty}' XDG_CONFIG_DIRS='{empty}' BROWSER='{chromium}'\n"
+                            f"exec '{xdg_open}' \"$@\"\n")
+    runs = len(endscreen.recorded_runs(record))
+    stage_click(game, endscreen.REGISTER_BUTTON)
+    clicked = time.monotonic()
+    poll("xdg-open's start", lambda: len(endscreen.recorded_runs(record)) > runs, 10)
+    wait_note(game, True, "the line that chromium did not open", 5)
+    said = time.monotonic() - clicked
+    check(re.search(r"Browser: xdg-open ended with \d+ for ", game.log()), "the debug log does not say that "
+          "xdg-open failed:\n" + game.log()[-2000:])
+    check(re.search(r"\n  xdg-open: .*Running as root without --no-sandbox", game.log()),
+          "the debug log does not have chromium's words:\n" + game.log()[-2000:])
+    result = scores_command(game)
+    lines = result.stderr.splitlines()
+    check(result.returncode == 1 and len(lines) == 1 and
+          lines[0].startswith(f"lilyfling: no web browser opened {game.score_server}/ (xdg-open ended with "),
+          f"--scores with chromium as root: {result.returncode}, {result.stderr!r}")
+    return f"as root, the real xdg-open and chromium: said {said:.1f} s after the click, and --scores: {lines[0]!r}"
+
+
+def scenario_browser_fails(args):
+    """A browser that will not start: the end screen keeps moving while the
+    game waits for it, says so under its buttons within 5 s of the click with
+    the address to open by hand, and the debug log has the browser's own
+    words; a click once a browser works takes the line away again. --scores
+    says so in one line naming the address and ends with 1, and with a
+    browser that works ends with 0 and says nothing."""
+    def body(game):
+        bin_dir = game.session.path("bin")
+        record = start_with_stand_in_browser(game)
+        endscreen.write_failing_browser(bin_dir, record, 2.5)
+        origin = game.origin()
+        to_end_screen(game)
+        check(endscreen.note_pixels(Screenshot(game.session, game.width, game.height), origin) == 0,
+              "the note's band is not black before the click")
+
+        stage_click(game, endscreen.REGISTER_BUTTON)
+        clicked = time.monotonic()
+        poll("the failing browser's start", lambda: endscreen.recorded_runs(record), 10)
+        # While the browser takes its time, the end screen goes on: the panel
+        # around the button changes its picture every 1.2 s (its top strip,
+        # which the button does not cover, tells them apart).
+        panel = [[(point, colour) for point, colour in endscreen.picture(args.bmp_dir, name, 408, 369, True, origin)
+                  if point[1] - origin[1] < 345] for name in ("GetFreeStuff.bmp", "RegisterScore.bmp")]
+        shown = set()
+
+        def panel_turned():
+            shot = Screenshot(game.session, game.width, game.height)
+            shown.update(i for i, p in enumerate(panel) if not wrong_pixels(shot, p, 0))
+            return len(shown) == 2
+
+        poll("both pictures of the panel while the browser starts", panel_turned, 2.4, interval=0.05)
+        check(time.monotonic() - clicked < 2.5, "too slow to tell: the browser had failed before the panel turned")
+        wait_note(game, True, "the line that no browser opened", 5 - (time.monotonic() - clicked))
+        said = time.monotonic() - clicked
+        address = endscreen.recorded_runs(record)[0][0]
+        log = game.log()
+        check(f"Browser: xdg-open ended with 4 for {address}." in log, "the debug log does not say that xdg-open "
+              "ended with 4:\n" + log[-1500:])
+        check(f"  xdg-open: [4242:4242:ERROR:zygote_host_impl_linux.cc(100)] {endscreen.REFUSAL}" in log,
+              "the debug log does not have the browser's own words:\n" + log[-1500:])
+        game.session.x_ok("import", "-window", "root", game.session.path("note.png"))
+
+        # A browser that works: the next click takes the line away.
+        endscreen.write_stand_in_browser(bin_dir, record)
+        stage_click(game, endscreen.REGISTER_BUTTON)
+        poll("the working browser's run", lambda: len(endscreen.recorded_runs(record)) >= 2, 20)
+        wait_note(game, False, "the line gone after a browser opened the page", 10)
+
+        # --scores, failing then working.
+        endscreen.write_failing_browser(bin_dir, record, 0)
+        result = scores_command(game)
+        lines = result.stderr.splitlines()
+        table = game.score_server + "/"
+        check(result.returncode == 1, f"--scores with a failing browser ended with {result.returncode}, not 1")
+        check(len(lines) == 1 and lines[0] == f"lilyfling: no web browser opened {table} (xdg-open ended with 4: "
+              f"[4242:4242:ERROR:zygote_host_impl_linux.cc(100)] {endscreen.REFUSAL})",
+              f"--scores with a failing browser said {result.stderr!r}")
+        endscreen.write_stand_in_browser(bin_dir, record)
+        result = scores_command(game)
+        check(result.returncode == 0 and result.stderr == "",
+              f"--scores with a working browser: {result.returncode}, {result.stderr!r}")
+        check(endscreen.recorded_runs(record)[-1] == [table], "--scores opened another address")
+
+        real = real_browser_as_root(game, bin_dir, record)
+
+        game.keys("Escape")
+        code = game.wait_exit()
+        check(code == 0, f"Escape on the end screen ended the game with {code}, not 0")
+        print(f"a browser that fails after 2.5 s: the end screen kept moving, said so {said:.1f} s after the click, "
+              "the log has its words; a working browser took the line away; --scores said so in one line with 1, "
+              f"and with a working browser ended with 0; {real}")
 
     run_game(args, body, start=False)
 
@@ -1661,11 +1936,13 @@ SCENARIOS = {
     "title-escape": scenario_title_escape,
     "title-small-screen": scenario_title_small_screen,
     "end-screen": scenario_end_screen,
+    "browser-fails": scenario_browser_fails,
     "play-round": scenario_play_round,
     "play-round-no-shm": lambda a: scenario_play_round(a, shared_memory=False),
     "santa": scenario_santa,
     "title-scaled": scenario_title_scaled,
     "game-window": scenario_game_window,
+    "window-icon": scenario_window_icon,
     "command-line": scenario_command_line,
 }
 SCENARIOS.update(scaling.scenarios(sys.modules[__name__]))

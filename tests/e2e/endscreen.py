@@ -88,15 +88,45 @@ def pad_problems(shot, bmp_dir, origin, digits):
     return problems, shapes
 
 
-def write_stand_in_browser(folder, record):
-    """An xdg-open that appends its arguments to `record`, one line each run,
-    the arguments separated by NUL bytes."""
+def write_browser(folder, record, then=""):
+    """An xdg-open in `folder` that appends its arguments to `record`, one
+    line each run, the arguments separated by NUL bytes, and then runs the
+    shell lines `then`. It takes the place of the one before at once."""
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, "xdg-open")
-    with open(path, "w") as f:
+    with open(path + ".part", "w") as f:
         f.write("#!/bin/sh\n"
-                f"{{ printf '%s\\0' \"$@\"; printf '\\n'; }} >> '{record}'\n")
-    os.chmod(path, os.stat(path).st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+                f"{{ printf '%s\\0' \"$@\"; printf '\\n'; }} >> '{record}'\n" + then)
+    os.chmod(path + ".part", os.stat(path + ".part").st_mode | stat.S_IXUSR | stat.S_IXGRP | stat.S_IXOTH)
+    os.replace(path + ".part", path)
+
+
+def write_stand_in_browser(folder, record):
+    """A stand-in xdg-open that records its arguments and succeeds."""
+    write_browser(folder, record)
+
+
+# What a browser that cannot start says, as Debian's chromium does for root.
+REFUSAL = "Running as root without --no-sandbox is not supported."
+# The black band under the copyright where the end screen says that no
+# browser opened: stage x 20 to 780, y 523 to 593.
+NOTE_BAND = (20, 523, 780, 593)
+
+
+def write_failing_browser(folder, record, delay):
+    """An xdg-open that records its arguments as the stand-in above does,
+    takes `delay` seconds, says on standard error that the browser would not
+    start and ends with 4, as xdg-open does when its browser fails."""
+    write_browser(folder, record, f"sleep {delay}\n"
+                  f"echo '[4242:4242:ERROR:zygote_host_impl_linux.cc(100)] {REFUSAL}' >&2\n"
+                  "exit 4\n")
+
+
+def note_pixels(shot, origin):
+    """How many pixels of the note's band are not black."""
+    left, top, right, bottom = NOTE_BAND
+    return sum(1 for y in range(top, bottom) for x in range(left, right)
+               if shot.pixel(origin[0] + x, origin[1] + y) != BLACK)
 
 
 class StandInScoreServer:
@@ -111,10 +141,13 @@ class StandInScoreServer:
             def do_GET(self):
                 requests.append(self.path)
                 body = b"stand-in score server"
-                self.send_response(200)
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
+                try:
+                    self.send_response(200)
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
+                except ConnectionError:
+                    pass  # the game's probe reads the answer's head and hangs up
 
             def log_message(self, *args):
                 pass

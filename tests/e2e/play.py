@@ -17,6 +17,9 @@ LAUNCH_VY = -80
 GRAVITY = 8000
 BOUNDS = (22, -999999999, 792, 510)
 FULL_SPEED, MIN_SPEED = 56, 4
+# The slider's pace in the first round: 6 pixels every 30 ms, bouncing
+# between the ends of the gauge.
+SLIDER_STEP, SLIDER_INTERVAL_MS = 6, 30
 
 # What each fate sounds like in the debug log, and the icon it leaves.
 FATES = {
@@ -100,6 +103,18 @@ class Field:
     def power(self, slider_y):
         _, top, _, bottom = self.gauge_inner
         return max(0, min(100, (bottom - slider_y) * 100 // (bottom - top)))
+
+    def slider_ms_to(self, slider_y, rising, end):
+        """How long the running slider, at slider_y and rising or falling,
+        takes to next reach the "top" or the "bottom" of the gauge, where it
+        turns: the middle of the strongest throws, or of the weakest."""
+        _, top, _, bottom = self.gauge_inner
+        high, low = top + self.slider.height // 2, bottom - self.slider.height // 2
+        if end == "top":
+            travel = slider_y - high if rising else (low - slider_y) + (low - high)
+        else:
+            travel = (slider_y - high) + (low - high) if rising else low - slider_y
+        return max(0, travel) * SLIDER_INTERVAL_MS / SLIDER_STEP
 
     @staticmethod
     def speed(power):

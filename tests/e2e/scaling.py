@@ -6,6 +6,7 @@ the share of its area each covers. The expected screen is worked out here
 from the packed pictures with exact fractions, independently of the game's
 own weights; the screenshot is also reduced back to 800 x 600 and compared
 with the packed picture."""
+import re
 from fractions import Fraction
 
 import title
@@ -281,6 +282,115 @@ def window_manager(e2e, args):
     e2e.run_game(args, body, width, height, start=False, whole=False)
 
 
+# Every order of maximise, un-maximise and Alt+Enter there and back, the
+# maximise before the un-maximise and the Alt+Enter to full screen before the
+# one back.
+ROUND_TRIPS = [("max", "unmax", "alt", "alt"), ("max", "alt", "unmax", "alt"), ("max", "alt", "alt", "unmax"),
+               ("alt", "max", "unmax", "alt"), ("alt", "max", "alt", "unmax"), ("alt", "alt", "max", "unmax")]
+
+
+class ManagedWindow:
+    """The game's window as openbox manages it: place, size, frame and state."""
+
+    def __init__(self, e2e, session, wid, width, height):
+        self.e2e, self.session, self.wid = e2e, session, wid
+        self.screen = (0, 0, width, height)
+
+    def read(self):
+        """(client rectangle, frame rectangle, maximised, full screen)."""
+        x, y, w, h = self.e2e.geometry(self.session, self.wid)
+        props = self.session.x_ok("xprop", "-id", self.wid, "_NET_FRAME_EXTENTS", "_NET_WM_STATE")
+        extents = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)", props)
+        left, right, top, bottom = (int(v) for v in extents.groups()) if extents else (0, 0, 0, 0)
+        state = props.split("_NET_WM_STATE", 1)[1] if "_NET_WM_STATE(ATOM)" in props else ""
+        maximised = "_NET_WM_STATE_MAXIMIZED_VERT" in state and "_NET_WM_STATE_MAXIMIZED_HORZ" in state
+        return (x, y, w, h), (x - left, y - top, w + left + right, h + top + bottom), maximised, \
+            "_NET_WM_STATE_FULLSCREEN" in state
+
+    def frame_on_screen(self, frame):
+        x, y, w, h = frame
+        return x >= 0 and y >= 0 and x + w <= self.screen[2] and y + h <= self.screen[3]
+
+    def wait(self, what, good, label):
+        """Polls until good(client, frame, maximised, full) holds with the
+        frame on the screen; returns the reading."""
+        seen = []
+
+        def settled():
+            reading = self.read()
+            seen[:] = [reading]
+            return reading if good(*reading) and self.frame_on_screen(reading[1]) else None
+
+        try:
+            return self.e2e.poll(f"{label}: {what}", settled, 20, interval=0.1)
+        except self.e2e.Failure:
+            client, frame, maximised, full = seen[0]
+            raise self.e2e.Failure(f"{label}: not {what}: the window is at {client}, its frame at {frame}"
+                                   f"{', maximised' if maximised else ''}{', full screen' if full else ''}")
+
+
+def window_round_trips(e2e, args):
+    """Under openbox on 1366 x 768: a 900 x 600 window moved to (101, 70) goes
+    through maximise, un-maximise and Alt+Enter there and back, in every
+    order, and comes back where it was at its size; its frame is never off
+    the screen, and the stage is drawn at fit in it again."""
+    width, height = 1366, 768
+
+    def body(game):
+        game.session.start_xvfb(width, height, 24)
+        game.session.start(["openbox", "--sm-disable"], "openbox")
+        e2e.poll("openbox running", lambda: "window id" in game.session.x(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK")[1], 20)
+        game.process = game.session.start([args.program, "--window"], "game")
+        wid = client_window(e2e, game.session)
+        window = ManagedWindow(e2e, game.session, wid, width, height)
+        game.wait_game_scene()
+        # The frame's corner at (101, 70) and the window 900 x 600.
+        game.session.x_ok("xdotool", "windowsize", "--sync", wid, "900", "600")
+        game.session.x_ok("xdotool", "windowmove", "--sync", wid, "101", "70")
+        home, home_frame, _, _ = window.wait("900 x 600 with its frame at (101, 70)",
+                                             lambda c, f, m, full: c[2:] == (900, 600) and f[:2] == (101, 70)
+                                             and not m and not full, "placing")
+        maximised_at = None
+        for order in ROUND_TRIPS:
+            label = ", ".join(order)
+            full = False
+            for step in order:
+                if step == "alt":
+                    game.keys("alt+Return")
+                    full = not full
+                else:
+                    game.session.x_ok("wmctrl", "-i", "-r", wid, "-b",
+                                      ("add" if step == "max" else "remove") + ",maximized_vert,maximized_horz")
+                if full:
+                    # While it covers the screen, a window manager may take a
+                    # (un-)maximise for later or leave it: either way the
+                    # window stays full screen.
+                    window.wait("full screen", lambda c, f, m, fs: fs and c == window.screen, f"{label} ({step})")
+                elif step == "max":
+                    client, _, _, _ = window.wait("maximised", lambda c, f, m, fs: m and not fs and c[2] == width,
+                                                  f"{label} ({step})")
+                    maximised_at = maximised_at or client
+                else:
+                    # Un-maximised, or back from full screen: where it was
+                    # before, maximised or not.
+                    window.wait("back where it was", lambda c, f, m, fs: not fs and (
+                        c == maximised_at if m else c == home), f"{label} ({step})")
+            if window.read()[2]:
+                # A maximise that came while the window covered the screen
+                # is undone by one more un-maximise.
+                game.session.x_ok("wmctrl", "-i", "-r", wid, "-b", "remove,maximized_vert,maximized_horz")
+            window.wait(f"back at {home}", lambda c, f, m, fs: c == home and not m and not fs, label)
+            check_fit_in(e2e, game, home, 0, f"the title page at fit after {label}")
+        game.session.x_ok(args.wmclose, wid)
+        e2e.check(game.wait_exit() == 0, "the game did not end with 0 on a close request")
+        print(f"openbox on {width}x{height}: a 900 x 600 window at {home} (frame at {home_frame[:2]}), maximised to "
+              f"{maximised_at}; {len(ROUND_TRIPS)} orders of maximise, un-maximise and Alt+Enter there and back "
+              "each brought it back to the same place and size, its frame always on the screen")
+
+    e2e.run_game(args, body, width, height, start=False, whole=False)
+
+
 def scenarios(e2e):
     """The scenarios of this module, for e2e.py's table; e2e is that module."""
     return {
@@ -291,4 +401,5 @@ def scenarios(e2e):
         "scale-too-large-1920x1080": lambda a: scale_too_large(e2e, a, 1920, 1080),
         "fit-window-resized": lambda a: window_resized(e2e, a),
         "fit-window-manager": lambda a: window_manager(e2e, a),
+        "window-round-trips": lambda a: window_round_trips(e2e, a),
     }

@@ -7,11 +7,19 @@ on-demand   a fresh HOME with no server running: the title page's exit button,
             registers with the same server; with the idle time shortened the
             server is gone after it; `lilyfling --scores` then brings it up
             again and opens the table, which still holds both games
-settings    score server settings that cannot be used stop the game at once
-            with exit code 1 and one line; a good one is used as it is
+settings    score server and start-up host settings that cannot be used
+            stop the game at once with exit code 1 and one line; a good
+            score server is used as it is
+two-accounts  as root: two accounts made for the test, each with
+            --scores, get a server of their own (run as them, on their own
+            port, with the table in their own home) and see only their own
+            games; one account's program on the other's port is not used
 no-network  under strace, a default start opens no socket but the X
             connection's and the kernel's device events; with
-            LILYFLING_TRACK_HOST set the start-up request is made
+            LILYFLING_TRACK_HOST set the start-up request is made in a
+            network namespace with a default route and not in one with
+            loopback only (each made by the test; without namespaces, as
+            this machine's route says)
 proved      a game played (three frogs thrown, then Escape) and registered
             from its end screen: the address carries the proof the game
             sent, the pad shows the address's score, which the frogs' fates
@@ -28,6 +36,7 @@ Usage: scoreserver.py <scenario> --program PATH --wmclose PATH [--bmp-dir DIR] [
 import html
 import json
 import os
+import pwd
 import re
 import shutil
 import signal
@@ -44,6 +53,7 @@ import urllib.request
 import e2e
 import endscreen
 import play
+import scorecheck
 from e2e import Failure, check, poll
 
 # Short enough to wait for, long enough for a slow machine's requests.
@@ -69,6 +79,7 @@ os.replace(record + ".part", record)
 """
 
 BAD_SETTINGS = ["http://a b", "--new-window=x", "file:///etc/passwd", "http://h/x?y"]
+BAD_TRACK_HOSTS = ["a b", "h/path", "h:0", "-x"]
 ERROR_CAPTION = "Offical Application Error"
 
 
@@ -86,6 +97,14 @@ def open_url(url, data=None):
             return answer.status, answer.read().decode("utf-8", "replace")
     except urllib.error.HTTPError as error:
         return error.code, error.read().decode("utf-8", "replace")
+
+
+def answers(url):
+    """Whether a web server answers 200 at url yet."""
+    try:
+        return open_url(url)[0] == 200
+    except OSError:
+        return False
 
 
 def server_pids(port):
@@ -323,17 +342,19 @@ def scenario_settings(args):
         base = player.environment(os.environ)
         for name in ("DISPLAY", "WAYLAND_DISPLAY"):
             base.pop(name, None)
-        for value in BAD_SETTINGS:
+        refusals = [("LILYFLING_SCORE_SERVER", value, "The score server LILYFLING_SCORE_SERVER") for value in BAD_SETTINGS]
+        refusals += [("LILYFLING_TRACK_HOST", value, "The start-up request's host LILYFLING_TRACK_HOST")
+                     for value in BAD_TRACK_HOSTS]
+        for variable, value, named in refusals:
             for arguments in ([], ["--scores"]):
-                env = dict(base, LILYFLING_SCORE_SERVER=value)
+                env = dict(base, **{variable: value})
                 result = subprocess.run([args.program] + arguments, env=env, stdin=subprocess.DEVNULL,
                                         capture_output=True, text=True, timeout=30)
-                label = f"{value!r} {' '.join(arguments)}"
+                label = f"{variable}={value!r} {' '.join(arguments)}"
                 lines = result.stderr.splitlines()
                 check(result.returncode == 1, f"{label}: exit code {result.returncode}, not 1")
-                check(len(lines) == 1 and lines[0].startswith(
-                    f"{ERROR_CAPTION}: The score server LILYFLING_SCORE_SERVER cannot be used: "),
-                    f"{label}: standard error {result.stderr!r}")
+                check(len(lines) == 1 and lines[0].startswith(f"{ERROR_CAPTION}: {named} cannot be used: "),
+                      f"{label}: standard error {result.stderr!r}")
         check(not player.fetches(), "a refused setting reached the browser")
 
         good = "https://scores.example:8443/lily"
@@ -344,8 +365,8 @@ def scenario_settings(args):
         poll("the stand-in browser", lambda: player.fetches(), 30)
         check(player.fetches()[0]["args"] == [good + "/"], f"{good}: the browser got {player.fetches()[0]['args']}")
         check(not server_pids(player.port), "a server was started for another machine")
-        print(f"settings: {len(BAD_SETTINGS)} bad score servers stop the game and --scores with 1 and one line; "
-              f"{good} is used as it is")
+        print(f"settings: {len(BAD_SETTINGS)} bad score servers and {len(BAD_TRACK_HOSTS)} bad start-up hosts stop "
+              f"the game and --scores with 1 and one line; {good} is used as it is")
     finally:
         player.close()
 
@@ -360,13 +381,51 @@ def traced_calls(trace):
     return calls
 
 
-def start_traced(game, env):
+# Network namespaces of the test's own, so that what the game does with and
+# without a route to the Internet is tried on any machine, an isolated build
+# box included: loopback only, or with a default route through a pair of
+# virtual interfaces that lead nowhere (documentation addresses; nothing is
+# sent there: the request goes to 127.0.0.1).
+LOOPBACK_ONLY = "ip link set lo up"
+WITH_ROUTE = ("ip link set lo up && ip link add lily0 type veth peer name lily1 && ip link set lily1 up && "
+              "ip link set lily0 up && ip addr add 198.51.100.1/24 dev lily0 && "
+              "ip route add default via 198.51.100.2 dev lily0")
+
+
+def in_namespace(setup):
+    """A command prefix that runs a program in a network namespace of its
+    own made by `setup` (in a user namespace too when not root), or None
+    when this machine does not let the test make one."""
+    base = ["unshare", "--net"] if os.geteuid() == 0 else ["unshare", "--user", "--map-root-user", "--net"]
+    prefix = base + ["sh", "-c", setup + ' && exec "$@"', "lily-netns"]
+    if not shutil.which("unshare") or not shutil.which("ip"):
+        return None
+    try:
+        done = subprocess.run(prefix + ["true"], stdin=subprocess.DEVNULL, capture_output=True, timeout=20)
+    except subprocess.TimeoutExpired:
+        return None
+    return prefix if done.returncode == 0 else None
+
+
+def has_default_route():
+    """Whether this namespace has a default route, as the game looks for one."""
+    try:
+        with open("/proc/net/route") as f:
+            if any(line.split()[1:2] == ["00000000"] for line in f.readlines()[1:]):
+                return True
+        with open("/proc/net/ipv6_route") as f:
+            return any(line.split()[0] == "0" * 32 and line.split()[1] == "00" for line in f)
+    except OSError:
+        return False
+
+
+def start_traced(game, env, prefix=()):
     game.session.env.pop("LILYFLING_TRACK_HOST", None)
     game.session.env.update(env)
     game.session.start_xvfb(game.width, game.height, 24)
     trace = game.session.path("trace")
-    game.process = game.session.start(["strace", "-f", "-qq", "-e", "trace=network", "-o", trace,
-                                       game.args.program], "game")
+    game.process = game.session.start(list(prefix) + ["strace", "-f", "-qq", "-e", "trace=network", "-o", trace,
+                                                      game.args.program], "game")
     return trace
 
 
@@ -414,21 +473,177 @@ def scenario_no_network(args):
 
     e2e.run_game(args, default, start=False)
 
-    def with_host(game):
-        start_traced(game, {"LILYFLING_TRACK_HOST": "127.0.0.1"})
+    def requested(game):
+        return any(call == "connect" and "AF_INET" in text and "127.0.0.1" in text
+                   for call, text in traced_calls(game.session.read("trace")))
 
-        def requested():
-            game.alive_or_fail()
-            return any(call == "connect" and "AF_INET" in text and "127.0.0.1" in text
-                       for call, text in traced_calls(game.session.read("trace")))
+    # With a host set, the request is made where there is a route to the
+    # Internet, and not where there is none (the game's network check).
+    cases = []
+    for setup, online, label in ((WITH_ROUTE, True, "a namespace with a default route"),
+                                 (LOOPBACK_ONLY, False, "a namespace with loopback only")):
+        prefix = in_namespace(setup)
+        if prefix is not None:
+            cases.append((prefix, online, label))
+    if not cases:
+        online = has_default_route()
+        cases.append(((), online, "this machine, which has " + ("a" if online else "no") + " default route"))
 
-        poll("the start-up request's connection to 127.0.0.1 in the trace", requested, 30)
-        check("Connecting to Host..." in game.log() or "Looking Up Host." in game.log(),
-              "the start-up request left no trace in the debug log")
-        end_traced(game)
+    for prefix, online, label in cases:
+        def with_host(game):
+            start_traced(game, {"LILYFLING_TRACK_HOST": "127.0.0.1"}, prefix)
+            if online:
+                poll(f"{label}: the start-up request's connection to 127.0.0.1 in the trace",
+                     lambda: game.alive_or_fail() or requested(game), 30)
+                check("Connecting to Host..." in game.log() or "Looking Up Host." in game.log(),
+                      f"{label}: the start-up request left no trace in the debug log")
+            else:
+                # The check comes before the intro: once the Game scene runs,
+                # the request would have been made.
+                game.wait_game_scene()
+                check("No Internet connection." in game.log(),
+                      f"{label}: the debug log does not say there is no Internet connection:\n" + game.log()[-1500:])
+                check(not requested(game), f"{label}: the start-up request was made without a route")
+            end_traced(game)
 
-    e2e.run_game(args, with_host, start=False)
-    print("no network: a default start connects only to the X server; with LILYFLING_TRACK_HOST the request is made")
+        e2e.run_game(args, with_host, start=False)
+    print("no network: a default start connects only to the X server; with LILYFLING_TRACK_HOST the request is "
+          "made in " + " and ".join(f"{label}: {'made' if online else 'not made'}" for _, online, label in cases))
+
+
+class Account:
+    """A throw-away account of this machine for the test: its own home,
+    where the fetching stand-in browser keeps what it got."""
+
+    def __init__(self, name, base):
+        self.name = name
+        self.home = os.path.join(base, name)
+        subprocess.run(["useradd", "--no-create-home", "--home-dir", self.home, "--shell", "/usr/sbin/nologin",
+                        "--user-group", name], check=True, stdin=subprocess.DEVNULL, capture_output=True)
+        record = pwd.getpwnam(name)
+        self.uid, self.gid = record.pw_uid, record.pw_gid
+        self.port = 10000 + self.uid % 20000
+        self.server = f"http://127.0.0.1:{self.port}"
+        self.fetched = os.path.join(self.home, "fetched")
+        os.makedirs(self.fetched)
+        for folder in (self.home, self.fetched):
+            os.chown(folder, self.uid, self.gid)
+        os.chmod(self.home, 0o700)
+
+    def run(self, bin_dir, *command, timeout=60):
+        """A command as this account, in a clean environment of its own."""
+        env = ["env", "-i", f"HOME={self.home}", f"PATH={bin_dir}:/usr/bin:/bin", f"LILY_FETCHED={self.fetched}",
+               f"LILYFLING_LOG={self.home}/debug.log", f"LILYFLING_SCORES_IDLE_EXIT_SECONDS={IDLE_SECONDS * 6}"]
+        return subprocess.run(["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--"] +
+                              env + list(command), stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                              timeout=timeout)
+
+    def start(self, bin_dir, *command):
+        """A program as this account, left running in a session of its own."""
+        return subprocess.Popen(["setpriv", f"--reuid={self.uid}", f"--regid={self.gid}", "--clear-groups", "--",
+                                 "env", "-i", f"HOME={self.home}"] + list(command), stdin=subprocess.DEVNULL,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, start_new_session=True)
+
+    def fetches(self):
+        return Player.fetches(self)
+
+    def remove(self):
+        subprocess.run(["userdel", self.name], stdin=subprocess.DEVNULL, capture_output=True)
+
+
+def process_uid(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return int(next(line for line in f if line.startswith("Uid:")).split()[1])
+
+
+def register(server, name, score, stamp):
+    """Registers a game on `server` under `name`, as a browser would."""
+    query = urllib.parse.urlencode([("game", "lilyheave"), ("score", score), ("key1", stamp),
+                                    ("key2", scorecheck.check(score, stamp)), ("round", 1),
+                                    ("roundkey", scorecheck.check(1, stamp))])
+    status, page = open_url(f"{server}/pages/scores/setscore.cfm?{query}")
+    check(status == 200, f"{server}: the registration page answered {status}:\n{page[:1500]}")
+    holder = type("Holder", (), {"server": server})
+    post_name(holder, page, name, f"{server}: {name}")
+
+
+def scenario_two_accounts(args):
+    """Two accounts of one machine, each with --scores: each gets its own
+    server, run as that account on its own port, with its own table in its
+    own home, and sees only its own games; a program of one account on the
+    other's port is not used (one line, exit 1, nothing opened)."""
+    tools = [shutil.which(t) for t in ("useradd", "userdel", "setpriv")]
+    if os.geteuid() != 0 or not all(tools):
+        print("two accounts: skipped: making accounts needs root, useradd, userdel and setpriv")
+        return
+    base = tempfile.mkdtemp(prefix="lily-accounts-")
+    os.chmod(base, 0o755)
+    bin_dir = os.path.join(base, "bin")
+    os.makedirs(bin_dir)
+    # The game and its server side by side, where every account may run them.
+    for program in (args.program, os.path.join(os.path.dirname(args.program), "lilyfling-scores")):
+        shutil.copy(program, bin_dir)
+    with open(os.path.join(bin_dir, "xdg-open"), "w") as f:
+        f.write(FETCHING_XDG_OPEN)
+    os.chmod(base, 0o755)
+    for name in os.listdir(bin_dir):
+        os.chmod(os.path.join(bin_dir, name), 0o755)
+    accounts, squatter = [], None
+    try:
+        for role in ("a", "b"):
+            accounts.append(Account(f"lily{role}{os.getpid()}", base))
+        alpha, bravo = accounts
+        check(alpha.port != bravo.port, f"the two accounts share port {alpha.port}")
+        program = os.path.join(bin_dir, "lilyfling")
+        for account, name in ((alpha, "Alpha Frog"), (bravo, "Bravo Frog")):
+            result = account.run(bin_dir, program, "--scores")
+            check(result.returncode == 0, f"{account.name}: --scores ended with {result.returncode}: "
+                  f"{result.stderr!r}")
+            poll(f"{account.name}: the stand-in browser's fetch", lambda: account.fetches(), 30)
+            check(account.fetches()[0]["args"] == [account.server + "/"],
+                  f"{account.name}: --scores opened {account.fetches()[0]['args']}, not its own {account.server}/")
+            pids = server_pids(account.port)
+            check(len(pids) == 1 and process_uid(pids[0]) == account.uid,
+                  f"{account.name}: the server on {account.port} is not one of its own: {pids}")
+            table = os.path.join(account.home, ".local", "share", "lilyfling", "scores.sqlite")
+            check(os.path.exists(table) and os.stat(table).st_uid == account.uid,
+                  f"{account.name}: no table of its own at {table}")
+            register(account.server, name, 1250, 4242 + account.uid)
+        for account, own, other in ((alpha, "Alpha Frog", "Bravo Frog"), (bravo, "Bravo Frog", "Alpha Frog")):
+            result = account.run(bin_dir, program, "--scores")
+            check(result.returncode == 0, f"{account.name}: the second --scores ended with {result.returncode}")
+            poll(f"{account.name}: the second fetch", lambda: len(account.fetches()) >= 2, 30)
+            body = account.fetches()[1]["body"]
+            check(own in body and other not in body,
+                  f"{account.name}'s table shows {'' if own in body else 'not '}{own} and "
+                  f"{'' if other in body else 'not '}{other}")
+
+        # A program of the first account on the second's port: the second
+        # account's game does not use it.
+        end_servers(bravo.port)
+        squatter = alpha.start(bin_dir, os.path.join(bin_dir, "lilyfling-scores"), "--listen",
+                               f"127.0.0.1:{bravo.port}", "--db", os.path.join(alpha.home, "squat.sqlite"))
+        poll(f"{alpha.name}'s server on {bravo.port} answering", lambda: answers(bravo.server + "/"), 20)
+        fetched = len(bravo.fetches())
+        result = bravo.run(bin_dir, program, "--scores")
+        lines = result.stderr.splitlines()
+        check(result.returncode == 1 and len(lines) == 1 and "another account's program" in lines[0] and
+              bravo.server in lines[0], f"{bravo.name} with another account on its port: {result.returncode}, "
+              f"{result.stderr!r}")
+        check(len(bravo.fetches()) == fetched, f"{bravo.name}'s browser was opened on another account's server")
+        print(f"two accounts: {alpha.name} on port {alpha.port} and {bravo.name} on port {bravo.port}, each with its "
+              f"own server and table, each table with its own game only; another account on the port: {lines[0]!r}")
+    finally:
+        if squatter and squatter.poll() is None:
+            os.killpg(squatter.pid, signal.SIGTERM)
+            squatter.wait(timeout=10)
+        for account in accounts:
+            end_servers(account.port)
+            account.remove()
+        if args.keep:
+            print(f"kept: {base}")
+        else:
+            shutil.rmtree(base, ignore_errors=True)
 
 
 # What each fate of a thrown frog scores.
@@ -569,6 +784,7 @@ def scenario_proved(args):
 SCENARIOS = {
     "proved": scenario_proved,
     "on-demand": scenario_on_demand,
+    "two-accounts": scenario_two_accounts,
     "settings": scenario_settings,
     "no-network": scenario_no_network,
 }

@@ -49,7 +49,7 @@ TEST_F(AfterGameTest, AGameLeftFromTheTitlePageShowsZeroAndSendsItsStamp)
     EXPECT_TRUE(ShowsText("ScorePadTextr2", "00000"));
     std::string base;
     Pieces pieces = Register(base);
-    EXPECT_EQ(base, kBase);
+    EXPECT_EQ(base, RegistrationBase());
     EXPECT_EQ(pieces, Due(false));
     ASSERT_EQ(pieces.size(), 6u);
     EXPECT_EQ(pieces[1].second, "0");

@@ -7,12 +7,18 @@
 #include "shell/app/Form.h"
 #include "sound/SoundMgr.h"
 #include "stage/Stage.h"
+#include "web/Settings.h"
 
 namespace {
 
 constexpr uint32_t kSwitchLimit = 200;
 
 }  // namespace
+
+std::string RegistrationBase()
+{
+    return "http://127.0.0.1:" + std::to_string(AccountScorePort()) + "/pages/scores/setscore.cfm";
+}
 
 Pieces Split(const std::string& address, std::string& base)
 {

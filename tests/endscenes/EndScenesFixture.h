@@ -15,8 +15,8 @@ class TButtonSprite;
 
 // The pieces of a registration address after its '?': (key, value) in order.
 using Pieces = std::vector<std::pair<std::string, std::string>>;
-// The build setting's score server: lilyfling-scores at its default address.
-constexpr const char* kBase = "http://127.0.0.1:8650/pages/scores/setscore.cfm";
+// The build setting's score server: this account's own lilyfling-scores.
+std::string RegistrationBase();
 
 // The address cut at '?' and '&' into its base and its pieces.
 Pieces Split(const std::string& address, std::string& base);

@@ -27,7 +27,7 @@ TEST_F(EndScreenTest, ScoreZeroInRoundOneShowsFiveZerosAndSendsZeroAndOne)
     EXPECT_TRUE(ShowsText("ScorePadTextr2", "00000"));
     std::string base;
     Pieces pieces = Register(base);
-    EXPECT_EQ(base, kBase);
+    EXPECT_EQ(base, RegistrationBase());
     ASSERT_EQ(pieces.size(), 6u);
     EXPECT_EQ(pieces[1], (std::pair<std::string, std::string>{"score", "0"}));
     EXPECT_EQ(pieces[2], (std::pair<std::string, std::string>{"key1", "4321"}));
@@ -58,7 +58,7 @@ TEST_P(AddressTest, CarriesTheGameValuesAndTheirChecks)
     EXPECT_TRUE(ShowsText("ScorePadTextr2", c.pad));
     std::string base;
     EXPECT_EQ(Register(base), c.pieces);
-    EXPECT_EQ(base, kBase);
+    EXPECT_EQ(base, RegistrationBase());
 }
 
 // The checks are known answers of the check's own tests: the same numbers

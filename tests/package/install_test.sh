@@ -3,7 +3,7 @@
 # installed as a player's machine would use it, and purges them again,
 # checking that no file of theirs is left. It installs into this machine, so
 # it runs as root only (CI's machine is thrown away after the run); as anyone
-# else it says so and passes.
+# else, or where the packages are installed already, it says so and passes.
 #
 #   bash tests/package/install_test.sh [PACKAGE_DIR [BUILD_DIR]]
 #
@@ -21,12 +21,23 @@ fi
 game_deb=$(ls "$debs"/lilyfling_*.deb)
 server_deb=$(ls "$debs"/lilyfling-scores_*.deb)
 version=$(dpkg-deb -f "$game_deb" Version)
+# Packages installed already are someone's game (and maybe a configured score
+# server, whose key a purge would take): the test leaves them alone and says
+# what to do to run it, instead of failing the test command at its end.
+# (Removed with its configuration files kept counts too: a purge takes them.)
+installed=()
 for p in lilyfling lilyfling-scores; do
-  if dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "installed"; then
-    echo "install test: $p is installed already; purge it first (apt-get purge $p)" >&2
-    exit 1
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  if [ -n "$status" ] && [ "${status% not-installed}" = "$status" ]; then
+    installed+=("$p $(dpkg-query -W -f='${Version}' "$p") (${status##* })")
   fi
 done
+if [ ${#installed[@]} -gt 0 ]; then
+  echo "install test: skipped: installed on this machine already: $(IFS=,; echo "${installed[*]}" | sed 's/,/, /g')."
+  echo "install test: it installs and purges the packages, which would take those away with their settings;"
+  echo "install test: to run it, purge them first (apt-get purge lilyfling lilyfling-scores), then run it again."
+  exit 0
+fi
 
 fail() { echo "install test: FAIL: $*" >&2; exit 1; }
 purged=no

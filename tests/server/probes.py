@@ -506,6 +506,69 @@ def scenario_pair(session):
             status, page = request(server.port, "GET", REGISTRATION + "?" + urllib.parse.urlencode(fields))
             check(status == 200 and "Already registered" in page, f"game {game} is not registered on both")
     print("two servers on one PostgreSQL database: 20 games sent to both at once, each stored once")
+    for server in servers:
+        scores.stop_with_term(server)
+    held_table(session, database)
+
+
+class HeldTable:
+    """A psql session that takes the table with `statement` inside a
+    transaction and holds it for `seconds`."""
+
+    def __init__(self, session, database, name, statement, seconds):
+        # Line by line from standard input, so that "held" is written when
+        # the lock is taken, not when the transaction ends.
+        self.process = subprocess.Popen(
+            ["psql", "-X", "-q", "-A", "-t", "-v", "ON_ERROR_STOP=1", database],
+            stdin=subprocess.PIPE, stdout=open(session.path(name + ".out"), "w"),
+            stderr=open(session.path(name + ".err"), "w"), start_new_session=True, text=True)
+        session.processes.append(self.process)
+        self.process.stdin.write(f"BEGIN;\n{statement};\nSELECT 'held';\nSELECT pg_sleep({seconds});\nCOMMIT;\n")
+        self.process.stdin.close()
+        poll(f"psql to hold the table ({statement})",
+             lambda: "held" in open(session.path(name + ".out")).read() or self.process.poll() is not None, 30)
+        check(self.process.poll() is None, f"psql could not hold the table: {open(session.path(name + '.err')).read()}")
+
+
+def held_table(session, database):
+    """A backup's long read must not let a second server's start block the
+    first one's pages, and SIGTERM must not wait for a lock."""
+    first = session.start_server(database, "first")
+    fields = game_fields(session, 700, 3, 9300)
+    check(register(first.port, fields, "Before")[0] == 200, "the first server does not register")
+    HeldTable(session, database, "reader", "SELECT count(*) FROM scores", 15)
+    second_started = time.monotonic()
+    second = session.start_server(database, "second")
+    slowest, tries = 0.0, 0
+    while time.monotonic() - second_started < 14:
+        began = time.monotonic()
+        status, page = request(first.port, "GET", "/", timeout=10)
+        took = time.monotonic() - began
+        check(status == 200, f"the first server's table answered {status} while the second started")
+        slowest, tries = max(slowest, took), tries + 1
+        time.sleep(0.2)
+    check(slowest < 1.0, f"the first server's table took {slowest:.2f} s while a reader held the table and a "
+          "second server started")
+    scores.stop_with_term(second)
+
+    # A registration waiting on a locked table, then SIGTERM.
+    HeldTable(session, database, "locker", "LOCK TABLE scores IN ACCESS EXCLUSIVE MODE", 15)
+    waiting = threading.Thread(target=lambda: register(first.port, game_fields(session, 710, 3, 9301), "Waits",
+                                                        timeout=20))
+    waiting.start()
+    time.sleep(0.5)
+    began = time.monotonic()
+    first.send_signal(signal.SIGTERM)
+    try:
+        first.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        raise Failure("SIGTERM while the table was locked: the server still ran 10 s later")
+    ended = time.monotonic() - began
+    waiting.join(timeout=30)
+    check(ended < 1.0, f"SIGTERM while the table was locked ended the server after {ended:.2f} s")
+    print(f"a reader held the table for 15 s while a second server started: the first's table answered "
+          f"{tries} times, in {slowest * 1000:.0f} ms at most; SIGTERM with a registration waiting on a "
+          f"locked table ended the server in {ended * 1000:.0f} ms")
 
 
 # ------------------------------------------------------------------ fair

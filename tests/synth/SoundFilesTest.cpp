@@ -15,10 +15,10 @@ using soundcheck::ExpectedSounds;
 using soundcheck::ParsedWave;
 
 constexpr uint32_t kRate = 11025;
-// Every peak lies in this band, and no two differ by more than kMaxSpreadDb.
-constexpr double kLoudestDb = -0.5;
-constexpr double kQuietestDb = -5.0;
-constexpr double kMaxSpreadDb = 4.0;
+// No peak above kCeilingDb; none so low that the sound is left with only a
+// few of the 8-bit steps.
+constexpr double kCeilingDb = -1.0;
+constexpr double kFloorDb = -20.0;
 
 std::string PathOf(const std::string& name)
 {
@@ -38,9 +38,10 @@ int PeakDeviation(const std::vector<uint8_t>& data)
     return peak;
 }
 
+// Relative to full scale at 128 steps from the midpoint, as sox counts.
 double PeakDb(const std::vector<uint8_t>& data)
 {
-    return 20 * std::log10(std::max(PeakDeviation(data), 1) / 127.0);
+    return 20 * std::log10(std::max(PeakDeviation(data), 1) / 128.0);
 }
 
 class EachSound : public ::testing::TestWithParam<soundcheck::Expected> {
@@ -83,29 +84,33 @@ TEST_P(EachSound, LastsAsLongAsItsMoment)
     }
 }
 
-TEST_P(EachSound, IsNotClippedAndSitsAtTheCommonLevel)
+TEST_P(EachSound, IsNotClippedAndPeaksBelowTheCeiling)
 {
     EXPECT_GE(*std::min_element(wave.data.begin(), wave.data.end()), 1);
     EXPECT_LE(*std::max_element(wave.data.begin(), wave.data.end()), 254);
-    EXPECT_LE(PeakDb(wave.data), kLoudestDb);
-    EXPECT_GE(PeakDb(wave.data), kQuietestDb);
+    EXPECT_LT(PeakDb(wave.data), kCeilingDb);
+    EXPECT_GE(PeakDb(wave.data), kFloorDb);
 }
 
 TEST_P(EachSound, StartsAtOnceAndEndsWithoutAClick)
 {
     const auto& d = wave.data;
+    // Each sound has the level of its role, so what counts as quiet is a
+    // fraction of its own peak (the fractions are the steps these checks
+    // allowed when every sound peaked near 113).
+    const double peak = PeakDeviation(d);
     // Silence (the midpoint) at both ends, so starting or cutting the sound
     // makes no click.
     EXPECT_NEAR(d.front(), 128, 1);
     EXPECT_NEAR(d.back(), 128, 1);
-    EXPECT_NEAR(d[d.size() - 2], 128, 4) << "the sound must fade out, not stop mid-wave";
+    EXPECT_LE(std::abs(d[d.size() - 2] - 128), std::max(1.0, peak / 28)) << "the sound must fade out, not stop mid-wave";
     // Punchy: clearly audible within 25 ms (a spoken "h" takes a little while).
-    auto audible = [](uint8_t v) { return std::abs(v - 128) > 6; };
+    auto audible = [peak](uint8_t v) { return std::abs(v - 128) > peak / 19; };
     const size_t first = static_cast<size_t>(std::find_if(d.begin(), d.end(), audible) - d.begin());
     EXPECT_LT(first, kRate * 25 / 1000) << "samples before the sound starts";
     // No silent tail, except where a loop ends on a rest.
     if (!GetParam().loop) {
-        auto sounding = [](uint8_t v) { return std::abs(v - 128) > 1; };
+        auto sounding = [peak](uint8_t v) { return std::abs(v - 128) > peak / 113; };
         const size_t last = static_cast<size_t>(std::find_if(d.rbegin(), d.rend(), sounding) - d.rbegin());
         EXPECT_LT(last, kRate * 30 / 1000) << "samples of silence at the end";
     }
@@ -139,17 +144,6 @@ TEST(SoundSet, ExactlyOneSoundCarriesATwelveByteChunkBeforeItsSamples)
         EXPECT_EQ(w.chunks[2].offset, w.chunks[1].offset + 12);
     }
     EXPECT_EQ(carriers, 1);
-}
-
-TEST(SoundSet, PeakLevelsAreWithinAFewDecibelsOfEachOther)
-{
-    double loudest = -100, quietest = 0;
-    for (const auto& expected : ExpectedSounds()) {
-        double db = PeakDb(Load(expected.name).data);
-        loudest = std::max(loudest, db);
-        quietest = std::min(quietest, db);
-    }
-    EXPECT_LE(loudest - quietest, kMaxSpreadDb);
 }
 
 TEST(SoundSet, TheDanceTuneLoopsWithoutAJump)

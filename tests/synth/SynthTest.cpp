@@ -11,6 +11,7 @@
 
 #include "tests/synth/WaveCheck.h"
 #include "tools/synth/Dsp.h"
+#include "tools/synth/Loudness.h"
 #include "tools/synth/Pcm8.h"
 #include "tools/synth/Recipes.h"
 #include "tools/synth/Voice.h"
@@ -126,18 +127,34 @@ TEST(Synth, FinishingLevelsFadesAndTrims)
     Signal s = Tone(Wave::Square, 0.5, 300);
     Gain(s, 3.0);  // far over full scale before finishing
     Fit(s, 1.0);   // half a second of silence behind it
-    Pcm8 out = ToPcm8(s, {.peakDb = -2.0, .trimTail = true});
+    for (Role role : {Role::Play, Role::Interface, Role::Idle}) {
+        Pcm8 out = ToPcm8(s, {.role = role, .trimTail = true});
+        // A square needs few 8-bit steps to be heard: their rounding moves
+        // the quietest role's reading a little.
+        EXPECT_NEAR(MeasurePcm8(out).lufs, TargetLufs(role), 0.3) << static_cast<int>(role);
+        EXPECT_EQ(out.front(), 128);
+        EXPECT_EQ(out.back(), 128);
+        EXPECT_EQ(out.size() % 2, 0u);
+        EXPECT_NEAR(out.size(), kOutputRate / 2, kOutputRate / 50) << "the silent half is trimmed";
+    }
+
+    Pcm8 fixed = ToPcm8(s, {.role = Role::Play, .trimTail = false});
+    EXPECT_EQ(fixed.size(), static_cast<size_t>(kOutputRate) + 1) << "padded to an even length";
+}
+
+TEST(Synth, FinishingStopsAtTheCeilingWhenTheTargetLiesAbove)
+{
+    // Sharp ticks 100 ms apart: far more peak than loudness, so reaching the
+    // play level would take them over full scale.
+    Signal ticks = Silence(1.0);
+    for (size_t i = 0; i < ticks.size(); i += Samples(0.1))
+        ticks[i + Samples(0.01)] = 1.0f;
+    Pcm8 out = ToPcm8(ticks, {.role = Role::Play, .trimTail = false});
     int peak = 0;
     for (uint8_t v : out)
         peak = std::max(peak, std::abs(v - 128));
-    EXPECT_EQ(peak, static_cast<int>(std::lround(127 * std::pow(10, -2.0 / 20))));
-    EXPECT_EQ(out.front(), 128);
-    EXPECT_EQ(out.back(), 128);
-    EXPECT_EQ(out.size() % 2, 0u);
-    EXPECT_NEAR(out.size(), kOutputRate / 2, kOutputRate / 50) << "the silent half is trimmed";
-
-    Pcm8 fixed = ToPcm8(s, {.peakDb = -2.0, .trimTail = false});
-    EXPECT_EQ(fixed.size(), static_cast<size_t>(kOutputRate) + 1) << "padded to an even length";
+    EXPECT_EQ(peak, 114) << "the last step below -1 dBFS";
+    EXPECT_LT(MeasurePcm8(out).lufs, kPlayLufs - 3);
 }
 
 TEST(Synth, SilenceFinishesAsMidpointSamples)

@@ -87,8 +87,14 @@ inline ParsedWave ParseWave(std::vector<uint8_t> file)
     return w;
 }
 
+// Where a sound is heard, which sets how loud it must be: play loudest, the
+// pages' buttons, hint and voices below, the title page's idle blinks and
+// twitches below those.
+enum class Heard { Play, Interface, Idle };
+
 struct Expected {
     const char* name;
+    Heard heard;
     uint32_t minMs, maxMs;
     uint32_t exactBytes = 0;  // when the game relies on the length
     bool loop = false;        // a loop may end in a rest
@@ -112,33 +118,33 @@ struct ByName {
 inline const std::vector<Expected>& ExpectedSounds()
 {
     static const std::vector<Expected> table = {
-        {"roll6", 20, 80},          // hover tick
-        {"Click", 37, 37, 408},     // button click
-        {"Boingy", 300, 800},       // catapult spring
-        {"FrogCroak", 200, 500},    // frog on the catapult
-        {"FrogUh", 150, 450},       // frog against the wall
-        {"newsplat", 200, 600},     // frog on a spike
-        {"splash", 300, 900},       // frog in the pond
-        {"doorslam", 150, 450},     // thud on the target
-        {"evilmoan", 700, 1800},    // the fish eats
-        {"Alligator", 400, 1000},   // the bite (four frames of 180 ms)
-        {"Buzzer", 500, 1200},      // game over
-        {"GameOvr", 800, 1600},     // next-round fanfare
-        {"Spikes", 200, 500},       // spikes slide (three frames of 67 ms)
-        {"BirdGrab", 200, 600},     // the grab (360 ms)
-        {"Woohoo", 300, 1000},      // bull's-eye cheer
-        {"Bubbles", 300, 900},      // treading water
-        {"BirdDie", 300, 900},      // struck by the cane
-        {"ShortBoingy", 150, 400},  // Santa bounces
-        {"BepBeep", 150, 400},      // a hint appears
-        {"Twitch2", 50, 200},       // limb twitch (six frames of 30 ms)
-        {"Light", 30, 150},         // blink; flashes 300 ms apart
-        {"Chick2", 120, 400},       // hover on the egg
-        {"Pokea", 120, 600},        // crew voices
-        {"Pokeb", 120, 600},
-        {"Pokec", 120, 600},
-        {"Snap", 30, 150},          // a portrait lands
-        {"Toga", 2800, 3100, 32256, true},  // the pizza's dance, repeated
+        {"roll6", Heard::Interface, 20, 80},         // hover tick
+        {"Click", Heard::Interface, 37, 37, 408},    // button click
+        {"Boingy", Heard::Play, 300, 800},           // catapult spring
+        {"FrogCroak", Heard::Play, 200, 500},        // frog on the catapult
+        {"FrogUh", Heard::Play, 150, 450},           // frog against the wall
+        {"newsplat", Heard::Play, 200, 600},         // frog on a spike
+        {"splash", Heard::Play, 300, 900},           // frog in the pond
+        {"doorslam", Heard::Play, 150, 450},         // thud on the target
+        {"evilmoan", Heard::Play, 700, 1800},        // the fish eats
+        {"Alligator", Heard::Play, 400, 1000},       // the bite (four frames of 180 ms)
+        {"Buzzer", Heard::Play, 500, 1200},          // game over
+        {"GameOvr", Heard::Play, 800, 1600},         // next-round fanfare
+        {"Spikes", Heard::Play, 200, 500},           // spikes slide (three frames of 67 ms)
+        {"BirdGrab", Heard::Play, 200, 600},         // the grab (360 ms)
+        {"Woohoo", Heard::Play, 300, 1000},          // bull's-eye cheer
+        {"Bubbles", Heard::Play, 300, 900},          // treading water
+        {"BirdDie", Heard::Play, 300, 900},          // struck by the cane
+        {"ShortBoingy", Heard::Play, 150, 400},      // Santa bounces
+        {"BepBeep", Heard::Interface, 150, 400},     // a hint appears
+        {"Twitch2", Heard::Idle, 50, 200},           // limb twitch (six frames of 30 ms)
+        {"Light", Heard::Idle, 30, 150},             // blink; flashes 300 ms apart
+        {"Chick2", Heard::Interface, 120, 400},      // hover on the egg
+        {"Pokea", Heard::Interface, 120, 600},       // crew voices, on pointing at a portrait
+        {"Pokeb", Heard::Interface, 120, 600},
+        {"Pokec", Heard::Interface, 120, 600},
+        {"Snap", Heard::Interface, 30, 150},         // a portrait lands
+        {"Toga", Heard::Interface, 2800, 3100, 32256, true},  // the pizza's dance, repeated
     };
     return table;
 }

@@ -6,12 +6,19 @@
 #include <filesystem>
 #include <thread>
 
+#include "base/Diagnostics.h"
 #include "tests/web/LaunchFixture.h"
 #include "tests/support/CaseNames.h"
 
 namespace {
 
 using Args = std::vector<std::string>;
+
+std::string& CapturedLog()
+{
+    static std::string text;
+    return text;
+}
 
 const char* const kScoreUrl =
     "http://scores.lilyfling.example/pages/scores/setscore.cfm?game=lilyheave&score=1250&key1=77&key2=123456"
@@ -114,6 +121,61 @@ TEST_F(LaunchTest, AnAddressThatReadsAsAnOptionIsRefused)
     ASSERT_TRUE(OpenUrl(kScoreUrl));
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{kScoreUrl});
     EXPECT_FALSE(std::filesystem::exists(root + "/out/browser.done"));
+}
+
+// A launcher that ends with a failure is a failure: its status and its own
+// words go to the caller and the debug log; the browser entries are not
+// tried behind it.
+TEST_F(LaunchTest, ALauncherThatFailsIsReportedWithItsWords)
+{
+    WriteFile("bin/xdg-open", "#!/bin/sh\necho 'first words' >&2\necho 'Running as root is not supported.' >&2\nexit 4\n",
+              true);
+    WriteFakeProgram("bin/fakebrowser", "browser");
+    InstallHandler("fake.desktop", "fakebrowser %u");
+    SetDebugLogSink([](const char* text) { CapturedLog() += text; });
+    CapturedLog().clear();
+    BrowserResult result;
+    EXPECT_FALSE(OpenUrl(kScoreUrl, &result));
+    SetDebugLogSink(nullptr);
+    EXPECT_EQ(result.outcome, BrowserResult::Outcome::Failed);
+    EXPECT_STREQ(result.program, "xdg-open");
+    EXPECT_TRUE(result.run.ended);
+    EXPECT_EQ(result.run.status, 4);
+    EXPECT_STREQ(result.run.errorOutput, "first words\nRunning as root is not supported.\n");
+    char text[160];
+    DescribeBrowserFailure(result, text, sizeof text);
+    EXPECT_STREQ(text, "xdg-open ended with 4");
+    LastWordsOf(result, text, sizeof text);
+    EXPECT_STREQ(text, "Running as root is not supported.");
+    EXPECT_EQ(CapturedLog(), std::string("Browser: xdg-open ended with 4 for ") + kScoreUrl +
+                                 ".\n  xdg-open: first words\n  xdg-open: Running as root is not supported.\n");
+    EXPECT_FALSE(std::filesystem::exists(root + "/out/browser.done"));
+}
+
+// The default browser's entry, when xdg-open is missing, is watched the same way.
+TEST_F(LaunchTest, ABrowserEntryThatFailsIsReported)
+{
+    WriteFile("bin/fakebrowser", "#!/bin/sh\nkill -9 $$\n", true);
+    InstallHandler("fake.desktop", "fakebrowser %u");
+    BrowserResult result;
+    EXPECT_FALSE(OpenUrl(kScoreUrl, &result));
+    EXPECT_EQ(result.outcome, BrowserResult::Outcome::Failed);
+    EXPECT_STREQ(result.program, "fakebrowser");
+    char text[160];
+    DescribeBrowserFailure(result, text, sizeof text);
+    EXPECT_STREQ(text, "fakebrowser was ended by signal 9");
+}
+
+TEST_F(LaunchTest, NothingToStartIsSaidSo)
+{
+    BrowserResult result;
+    EXPECT_FALSE(OpenUrl(kScoreUrl, &result));
+    EXPECT_EQ(result.outcome, BrowserResult::Outcome::NotFound);
+    char text[160];
+    DescribeBrowserFailure(result, text, sizeof text);
+    EXPECT_STREQ(text, "neither xdg-open nor a default web browser was found");
+    EXPECT_FALSE(OpenUrl("-x", &result));
+    EXPECT_EQ(result.outcome, BrowserResult::Outcome::Refused);
 }
 
 // Once the started program ends it is reaped without anyone waiting for it:

@@ -148,11 +148,23 @@ struct ServerRun {
     bool bound = false;
 };
 
+// The report of the worker's opening, waited for with a deadline.
+bool WaitForReport(ScorePageReport* report)
+{
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (!TakeScorePageReport(report)) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
 class StarterTest : public LaunchTest {
 protected:
     void SetUp() override
     {
         LaunchTest::SetUp();
+        TakeScorePageReport(nullptr);  // none left by another test
         WriteFakeProgram("bin/xdg-open", "xdg-open");
         port = FreePort();
         address = "http://127.0.0.1:" + std::to_string(port);
@@ -242,11 +254,11 @@ TEST_F(StarterTest, StartsTheServerWhenNothingAnswersThenUsesIt)
     // the server.
     int held = open((root + "/held").c_str(), O_WRONLY | O_CREAT, 0600);
     ASSERT_GE(held, 0);
-    bool opened = false;
-    ScoreServerOutcome outcome = OpenScorePage(Server(), kPage, &opened);
+    BrowserResult browser;
+    ScoreServerOutcome outcome = OpenScorePage(Server(), kPage, &browser);
     close(held);
     EXPECT_EQ(outcome, ScoreServerOutcome::Started) << log.Text();
-    EXPECT_TRUE(opened);
+    EXPECT_EQ(browser.outcome, BrowserResult::Outcome::Opened);
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{kPage});
 
     std::vector<ServerRun> runs = Runs();
@@ -331,9 +343,9 @@ TEST_F(StarterTest, TwoGamesAtOnceEndWithOneServer)
 
 TEST_F(StarterTest, WithoutTheProgramThePageOpensAnyway)
 {
-    bool opened = false;
-    EXPECT_EQ(OpenScorePage(Server(), kPage, &opened), ScoreServerOutcome::ProgramMissing);
-    EXPECT_TRUE(opened);
+    BrowserResult browser;
+    EXPECT_EQ(OpenScorePage(Server(), kPage, &browser), ScoreServerOutcome::ProgramMissing);
+    EXPECT_EQ(browser.outcome, BrowserResult::Outcome::Opened);
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{kPage});
     EXPECT_NE(log.Text().find("lilyfling-scores was found neither beside the game nor on PATH; the page is opened "
                             "anyway."),
@@ -379,7 +391,7 @@ TEST_F(StarterTest, AnotherMachineIsNeverAskedNorStarted)
     EXPECT_EQ(OpenScorePage(Server(), page), ScoreServerOutcome::NotLocal);
     EXPECT_EQ(ArgumentsOf("xdg-open"), Args{page});
     EXPECT_TRUE(Runs().empty());
-    EXPECT_EQ(log.Text(), "");
+    EXPECT_EQ(log.Text().find("Score server"), std::string::npos) << log.Text();
 }
 
 // The click's wait runs on a worker: the call returns before the server has
@@ -399,6 +411,34 @@ TEST_F(StarterTest, TheClickDoesNotWaitForTheServer)
     while (log.Text().find("was started and answers") == std::string::npos && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(Runs().size(), 1u);
+    ScorePageReport report;
+    ASSERT_TRUE(WaitForReport(&report)) << log.Text();
+    EXPECT_TRUE(report.opened);
+    EXPECT_STREQ(report.address, kPage);
+    EXPECT_FALSE(TakeScorePageReport(&report)) << "one opening, one report";
+}
+
+// A browser that fails is reported with what went wrong and the address to
+// open by hand; the next opening's report replaces it.
+TEST_F(StarterTest, AFailingBrowserIsReportedFromTheWorker)
+{
+    WriteFakeServer("bin/lilyfling-scores", "on-path");
+    WriteFile("bin/xdg-open", "#!/bin/sh\necho 'no browser here' >&2\nexit 4\n", true);
+    OpenScorePageSoon(kPage);
+    ScorePageReport report;
+    ASSERT_TRUE(WaitForReport(&report)) << log.Text();
+    EXPECT_FALSE(report.opened);
+    EXPECT_STREQ(report.problem, "xdg-open ended with 4");
+    EXPECT_STREQ(report.address, kPage);
+    EXPECT_NE(log.Text().find(std::string("Browser: xdg-open ended with 4 for ") + kPage + ".\n"
+                              "  xdg-open: no browser here\n"),
+              std::string::npos)
+        << log.Text();
+
+    WriteFakeProgram("bin/xdg-open", "xdg-open");
+    OpenScorePageSoon(kPage);
+    ASSERT_TRUE(WaitForReport(&report)) << log.Text();
+    EXPECT_TRUE(report.opened);
 }
 
 struct LocalCase {

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "tests/support/Fatal.h"
 #include "tests/web/LaunchFixture.h"
 
@@ -25,8 +27,16 @@ TEST_F(SettingsTest, BuildSettingsKeepEverythingOnThisMachineByDefault)
 {
     // No host: the start-up request is not made at all.
     EXPECT_STREQ(TrackHost(), "");
-    // The score server built with the game, at its default address.
-    EXPECT_STREQ(ScoreServer(), "http://127.0.0.1:8650");
+    // The score server built with the game, this account's own on this machine.
+    EXPECT_EQ(std::string(ScoreServer()), "http://127.0.0.1:" + std::to_string(AccountScorePort()));
+}
+
+// Each account its own port, from its user id, within the range set aside.
+TEST_F(SettingsTest, EachAccountHasAPortOfItsOwn)
+{
+    EXPECT_EQ(AccountScorePort(), kAccountPortFirst + getuid() % kAccountPorts);
+    EXPECT_GE(AccountScorePort(), 10000);
+    EXPECT_LT(AccountScorePort(), 30000);
 }
 
 TEST_F(SettingsTest, EnvironmentOverridesAtRunTime)
@@ -63,38 +73,54 @@ TEST_F(SettingsTest, OverlongValuesStopTheGame)
                               "255 characters");
     EXPECT_FATAL(CheckWebSettings(), "The start-up request's host LILYFLING_TRACK_HOST cannot be used: it is longer "
                                      "than 255 characters");
-    // 255 characters are still a setting.
-    setenv("LILYFLING_TRACK_HOST", std::string(255, 't').c_str(), 1);
-    EXPECT_EQ(std::string(TrackHost()), std::string(255, 't'));
+    // 255 characters, a host name and the longest port, are still a setting.
+    std::string longest = std::string(63, 'a') + "." + std::string(63, 'b') + "." + std::string(63, 'c') + "." +
+                          std::string(57, 'd') + ":65535";
+    setenv("LILYFLING_TRACK_HOST", longest.c_str(), 1);
+    EXPECT_EQ(std::string(TrackHost()), longest);
 }
 
-struct ServerCase {
+struct SettingCase {
     const char* value;
-    const char* address;  // as ScoreServer gives it, or null when refused
+    const char* result;   // as the game reads the setting, or null when refused
     const char* problem;  // the reason, for a refused value
 };
 
-void PrintTo(const ServerCase& c, std::ostream* os) { *os << IdentifierLabel(c.value); }
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << IdentifierLabel(c.value); }
 
-class ScoreServerSettingTest : public SettingsTest, public ::testing::WithParamInterface<ServerCase> {};
+// One setting with its check, what the game reads, its variable and the
+// beginning of its refusal.
+struct CheckedSetting {
+    bool (*normalise)(const char* value, char* out, size_t outSize, char* problem, size_t problemSize);
+    const char* (*read)();
+    const char* variable;
+    const char* refusal;
+};
 
-TEST_P(ScoreServerSettingTest, IsAWebAddressOrStopsTheGame)
+void CheckSetting(const CheckedSetting& setting, const SettingCase& c)
 {
-    const ServerCase& c = GetParam();
     char out[kMaxSetting + 8], problem[160];
-    bool accepted = NormaliseScoreServer(c.value, out, sizeof out, problem, sizeof problem);
-    setenv("LILYFLING_SCORE_SERVER", c.value, 1);
-    if (c.address) {
+    bool accepted = setting.normalise(c.value, out, sizeof out, problem, sizeof problem);
+    setenv(setting.variable, c.value, 1);
+    if (c.result) {
         ASSERT_TRUE(accepted) << problem;
-        EXPECT_STREQ(out, c.address);
-        EXPECT_STREQ(ScoreServer(), c.address);
+        EXPECT_STREQ(out, c.result);
+        EXPECT_STREQ(setting.read(), c.result);
     } else {
         ASSERT_FALSE(accepted) << out;
         EXPECT_STREQ(out, "");
         EXPECT_STREQ(problem, c.problem);
-        EXPECT_FATAL(CheckWebSettings(),
-                     std::string("The score server LILYFLING_SCORE_SERVER cannot be used: ") + c.problem);
+        EXPECT_FATAL(CheckWebSettings(), std::string(setting.refusal) + c.problem);
     }
+}
+
+class ScoreServerSettingTest : public SettingsTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(ScoreServerSettingTest, IsAWebAddressOrStopsTheGame)
+{
+    CheckSetting({&NormaliseScoreServer, &ScoreServer, "LILYFLING_SCORE_SERVER",
+                  "The score server LILYFLING_SCORE_SERVER cannot be used: "},
+                 GetParam());
 }
 
 constexpr const char* kBadHost = "the host is not a name, an IPv4 address or an [IPv6] address";
@@ -104,43 +130,78 @@ constexpr const char* kBadScheme = "it must begin with http:// or https://";
 INSTANTIATE_TEST_SUITE_P(
     Values, ScoreServerSettingTest,
     ::testing::Values(
-        ServerCase{"https://scores.example:8443/lily", "https://scores.example:8443/lily", nullptr},
-        ServerCase{"https://scores.example:8443/lily/", "https://scores.example:8443/lily", nullptr},
-        ServerCase{"http://127.0.0.1:8650", "http://127.0.0.1:8650", nullptr},
-        ServerCase{"127.0.0.1:8650", "http://127.0.0.1:8650", nullptr},
-        ServerCase{"http://[::1]:8650/", "http://[::1]:8650", nullptr},
-        ServerCase{"http://localhost", "http://localhost", nullptr},
-        ServerCase{"http://a-b.c9.example:1/x/y.z", "http://a-b.c9.example:1/x/y.z", nullptr},
-        ServerCase{"http://h:65535", "http://h:65535", nullptr},
-        ServerCase{"http://a b", nullptr, "character 9 is a blank"},
-        ServerCase{"http://a\tb", nullptr, "character 9 is a control character"},
-        ServerCase{"http://a/\x7f", nullptr, "character 10 is a control character"},
-        ServerCase{"http://a/\"x\"", nullptr, "character 10 is a quote"},
-        ServerCase{"http://a/'x'", nullptr, "character 10 is a quote"},
-        ServerCase{"http://h/x?y", nullptr, "character 11 is '?'; the address takes no query or fragment"},
-        ServerCase{"http://h/#y", nullptr, "character 10 is '#'; the address takes no query or fragment"},
-        ServerCase{"--new-window=x", nullptr, kBadHost},
-        ServerCase{"-x", nullptr, kBadHost},
-        ServerCase{"file:///etc/passwd", nullptr, kBadScheme},
-        ServerCase{"javascript://x", nullptr, kBadScheme},
-        ServerCase{"HTTP://h", nullptr, kBadScheme},
-        ServerCase{"mailto:x", nullptr, kBadPort},
-        ServerCase{"http://", nullptr, kBadHost},
-        ServerCase{"http:///x", nullptr, kBadHost},
-        ServerCase{"http://user@h", nullptr, kBadHost},
-        ServerCase{"http://-h", nullptr, kBadHost},
-        ServerCase{"http://h-", nullptr, kBadHost},
-        ServerCase{"http://a..b", nullptr, kBadHost},
-        ServerCase{"http://999.1.1.1", nullptr, kBadHost},
-        ServerCase{"http://1.2.3", nullptr, kBadHost},
-        ServerCase{"http://[::g]", nullptr, kBadHost},
-        ServerCase{"http://[::1", nullptr, kBadHost},
-        ServerCase{"http://[::1]x", nullptr, kBadHost},
-        ServerCase{"http://h:", nullptr, kBadPort},
-        ServerCase{"http://h:0", nullptr, kBadPort},
-        ServerCase{"http://h:65536", nullptr, kBadPort},
-        ServerCase{"http://h:8x", nullptr, kBadPort},
-        ServerCase{"http://h:123456", nullptr, kBadPort}));
+        SettingCase{"https://scores.example:8443/lily", "https://scores.example:8443/lily", nullptr},
+        SettingCase{"https://scores.example:8443/lily/", "https://scores.example:8443/lily", nullptr},
+        SettingCase{"http://127.0.0.1:8650", "http://127.0.0.1:8650", nullptr},
+        SettingCase{"127.0.0.1:8650", "http://127.0.0.1:8650", nullptr},
+        SettingCase{"http://[::1]:8650/", "http://[::1]:8650", nullptr},
+        SettingCase{"http://localhost", "http://localhost", nullptr},
+        SettingCase{"http://a-b.c9.example:1/x/y.z", "http://a-b.c9.example:1/x/y.z", nullptr},
+        SettingCase{"http://h:65535", "http://h:65535", nullptr},
+        SettingCase{"http://a b", nullptr, "character 9 is a blank"},
+        SettingCase{"http://a\tb", nullptr, "character 9 is a control character"},
+        SettingCase{"http://a/\x7f", nullptr, "character 10 is a control character"},
+        SettingCase{"http://a/\"x\"", nullptr, "character 10 is a quote"},
+        SettingCase{"http://a/'x'", nullptr, "character 10 is a quote"},
+        SettingCase{"http://h/x?y", nullptr, "character 11 is '?'; the address takes no query or fragment"},
+        SettingCase{"http://h/#y", nullptr, "character 10 is '#'; the address takes no query or fragment"},
+        SettingCase{"--new-window=x", nullptr, kBadHost},
+        SettingCase{"-x", nullptr, kBadHost},
+        SettingCase{"file:///etc/passwd", nullptr, kBadScheme},
+        SettingCase{"javascript://x", nullptr, kBadScheme},
+        SettingCase{"HTTP://h", nullptr, kBadScheme},
+        SettingCase{"mailto:x", nullptr, kBadPort},
+        SettingCase{"http://", nullptr, kBadHost},
+        SettingCase{"http:///x", nullptr, kBadHost},
+        SettingCase{"http://user@h", nullptr, kBadHost},
+        SettingCase{"http://-h", nullptr, kBadHost},
+        SettingCase{"http://h-", nullptr, kBadHost},
+        SettingCase{"http://a..b", nullptr, kBadHost},
+        SettingCase{"http://999.1.1.1", nullptr, kBadHost},
+        SettingCase{"http://1.2.3", nullptr, kBadHost},
+        SettingCase{"http://[::g]", nullptr, kBadHost},
+        SettingCase{"http://[::1", nullptr, kBadHost},
+        SettingCase{"http://[::1]x", nullptr, kBadHost},
+        SettingCase{"http://h:", nullptr, kBadPort},
+        SettingCase{"http://h:0", nullptr, kBadPort},
+        SettingCase{"http://h:65536", nullptr, kBadPort},
+        SettingCase{"http://h:8x", nullptr, kBadPort},
+        SettingCase{"http://h:123456", nullptr, kBadPort}));
+
+// Checked as the score server's address is, with the same one-line refusal:
+// a host and an optional port, nothing a request line or a lookup would
+// read otherwise.
+class TrackHostSettingTest : public SettingsTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(TrackHostSettingTest, IsAHostAndPortOrStopsTheGame)
+{
+    CheckSetting({&NormaliseTrackHost, &TrackHost, "LILYFLING_TRACK_HOST",
+                  "The start-up request's host LILYFLING_TRACK_HOST cannot be used: "},
+                 GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, TrackHostSettingTest,
+    ::testing::Values(SettingCase{"www.lilyfling.example", "www.lilyfling.example", nullptr},
+                      SettingCase{"http://www.lilyfling.example", "www.lilyfling.example", nullptr},
+                      SettingCase{"127.0.0.1", "127.0.0.1", nullptr},
+                      SettingCase{"127.0.0.1:8080", "127.0.0.1:8080", nullptr},
+                      SettingCase{"[::1]", "[::1]", nullptr},
+                      SettingCase{"http://[::1]:80", "[::1]:80", nullptr},
+                      SettingCase{"a b", nullptr, "character 2 is a blank"},
+                      SettingCase{"a\nb", nullptr, "character 2 is a control character"},
+                      SettingCase{"h\"", nullptr, "character 2 is a quote"},
+                      SettingCase{"h?x", nullptr, "character 2 is '?'; the address takes no query or fragment"},
+                      SettingCase{"h/path", nullptr, "it is a host with an optional port, and no path"},
+                      SettingCase{"http://h/", nullptr, "it is a host with an optional port, and no path"},
+                      SettingCase{"https://h", nullptr, "it names no scheme but http://"},
+                      SettingCase{"-x", nullptr, kBadHost},
+                      SettingCase{"user@h", nullptr, kBadHost},
+                      SettingCase{"999.1.1.1", nullptr, kBadHost},
+                      SettingCase{"[::1", nullptr, kBadHost},
+                      SettingCase{"h:", nullptr, kBadPort},
+                      SettingCase{"h:0", nullptr, kBadPort},
+                      SettingCase{"h:65536", nullptr, kBadPort}));
 
 TEST_F(SettingsTest, ScoreKeyComesFromTheEnvironmentWhateverItsLength)
 {

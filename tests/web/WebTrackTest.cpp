@@ -8,6 +8,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/headless/Headless.h"
@@ -286,6 +287,29 @@ TEST_F(WebTrackTest, HostPrefixAndLeadingSlashDoNotChangeTheRequest)
     }
     EXPECT_EQ(requests[0], requests[1]);
     EXPECT_EQ(requests[0], requests[2]);
+}
+
+// A port in the host setting is where the request goes; the lookup gets
+// the name or address alone, an IPv6 address without its brackets, and the
+// request line the host as the setting names it.
+TEST_F(WebTrackTest, APortInTheHostIsWhereTheRequestGoes)
+{
+    TestServer server(TestServer::Mode::Silent);
+    std::string host = "127.0.0.1:" + std::to_string(server.Port());
+    TWebTrack track(host.c_str(), kPath);
+    EXPECT_STREQ(track.Socket.Host(), "127.0.0.1");
+    EXPECT_EQ(track.Socket.Port, server.Port());
+    ASSERT_TRUE(PollUntil(track, [&] { return !server.Received().empty(); })) << log.text;
+    EXPECT_EQ(server.Received().rfind("GET http://" + host + "/lilyheave/lilymain.html?", 0), 0u) << server.Received();
+
+    RefusingPort refusing;
+    for (const auto& [setting, name, port] : {std::tuple{"[::1]:8080", "::1", 8080}, std::tuple{"[::1]", "::1", 0},
+                                              std::tuple{"http://h.example:81", "h.example", 81}}) {
+        SetWebTrackPortForTests(static_cast<uint16_t>(refusing.Port()));
+        TWebTrack other(setting, kPath);
+        EXPECT_STREQ(other.Socket.Host(), name) << setting;
+        EXPECT_EQ(other.Socket.Port, port ? port : refusing.Port()) << setting;
+    }
 }
 
 TEST_F(WebTrackTest, OverlongRequestFailsWithoutConnecting)

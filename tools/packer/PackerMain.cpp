@@ -3,6 +3,7 @@
 // cast-parameter file and the sprite-parameter file. See assets/layout/README.md.
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -25,6 +26,8 @@ const char kUsage[] =
     "usage: lily_packer --pictures LIST --picture-dir DIR --palette FILE --sounds LIST --sound-dir DIR\n"
     "                   --layout-dir DIR --scenes A,B,... --pack OUT --casts OUT --parms OUT --bmp-dir DIR\n"
     "                   [--stand-ins]\n";
+
+const char kIconUsage[] = "usage: lily_packer --window-icon SVG --sizes N,N,... --out FILE\n";
 
 Options ParseArguments(int argc, char** argv)
 {
@@ -195,9 +198,37 @@ int Run(const Options& o)
 
 }  // namespace
 
+// lily_packer --window-icon SVG --sizes N,N,... --out FILE: the window's
+// icon list (RenderWindowIcon), as little-endian 32-bit numbers.
+int WriteWindowIcon(int argc, char** argv)
+{
+    std::string svg, sizes, out;
+    std::map<std::string, std::string*> valued{{"--window-icon", &svg}, {"--sizes", &sizes}, {"--out", &out}};
+    for (int i = 1; i < argc; ++i) {
+        if (!valued.count(argv[i]) || i + 1 >= argc)
+            throw PackerError(std::string("unknown argument ") + argv[i] + "\n" + kIconUsage);
+        *valued[argv[i]] = argv[i + 1];
+        ++i;
+    }
+    if (svg.empty() || sizes.empty() || out.empty()) throw PackerError(std::string("missing argument\n") + kIconUsage);
+    std::vector<int> list;
+    std::stringstream stream(sizes);
+    for (std::string size; std::getline(stream, size, ',');) list.push_back(std::atoi(size.c_str()));
+    std::vector<uint32_t> icon = RenderWindowIcon(svg, list);
+    std::vector<uint8_t> bytes;
+    for (uint32_t value : icon)
+        for (int shift = 0; shift < 32; shift += 8) bytes.push_back(uint8_t(value >> shift));
+    FILE* file = std::fopen(out.c_str(), "wb");
+    if (!file || std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fclose(file) != 0)
+        throw PackerError("cannot write " + out);
+    std::printf("packer: window icon %s at %s pixels, %zu bytes\n", svg.c_str(), sizes.c_str(), bytes.size());
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
     try {
+        if (argc > 1 && std::string(argv[1]) == "--window-icon") return WriteWindowIcon(argc, argv);
         return Run(ParseArguments(argc, argv));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "packer: error: %s\n", e.what());

@@ -118,3 +118,46 @@ IndexedPicture MakeStandInPicture(Quantiser& quantiser)
     return p;
 }
 
+std::vector<uint32_t> RenderWindowIcon(const std::string& path, const std::vector<int>& sizes)
+{
+    GErrorText failure;
+    RsvgHandle* handle = rsvg_handle_new_from_file(path.c_str(), &failure.error);
+    if (!handle) throw PackerError(path + ": " + failure.Text());
+    std::vector<uint32_t> icon;
+    for (int size : sizes) {
+        if (size < 1 || size > 512) {
+            g_object_unref(handle);
+            throw PackerError("an icon size must be 1 to 512 pixels");
+        }
+        cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, size, size);
+        cairo_t* cr = cairo_create(surface);
+        const RsvgRectangle viewport{0, 0, double(size), double(size)};
+        const bool drawn = rsvg_handle_render_document(handle, cr, &viewport, &failure.error);
+        cairo_destroy(cr);
+        if (!drawn) {
+            cairo_surface_destroy(surface);
+            g_object_unref(handle);
+            throw PackerError(path + ": " + failure.Text());
+        }
+        cairo_surface_flush(surface);
+        const unsigned char* data = cairo_image_surface_get_data(surface);
+        const int stride = cairo_image_surface_get_stride(surface);
+        icon.push_back(uint32_t(size));
+        icon.push_back(uint32_t(size));
+        for (int y = 0; y < size; ++y) {
+            const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<ptrdiff_t>(y) * stride);
+            for (int x = 0; x < size; ++x) {
+                const uint32_t argb = row[x];
+                const uint32_t a = argb >> 24;
+                // Cairo stores premultiplied colour; the icon wants it straight.
+                auto channel = [&](int shift) {
+                    return a == 0 ? 0u : std::min<uint32_t>(255, (((argb >> shift) & 0xFF) * 255 + a / 2) / a);
+                };
+                icon.push_back(a << 24 | channel(16) << 16 | channel(8) << 8 | channel(0));
+            }
+        }
+        cairo_surface_destroy(surface);
+    }
+    g_object_unref(handle);
+    return icon;
+}

@@ -22,3 +22,9 @@ private:
 IndexedPicture RenderSvg(const std::string& path, Quantiser& quantiser);
 // A clearly marked stand-in for a picture that is not drawn yet.
 IndexedPicture MakeStandInPicture(Quantiser& quantiser);
+
+// The picture of an SVG at each of `sizes` (square, in pixels) as a window's
+// icon list: for each size its width, its height and its pixels row by row,
+// each pixel as 0xAARRGGBB with straight (not premultiplied) alpha; the form
+// X11's _NET_WM_ICON property takes.
+std::vector<uint32_t> RenderWindowIcon(const std::string& path, const std::vector<int>& sizes);

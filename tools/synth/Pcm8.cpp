@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tools/synth/Loudness.h"
+
 namespace synth {
 
 namespace {
@@ -34,8 +36,21 @@ constexpr double kFadeInSeconds = 0.0005;
 constexpr double kFadeOutSeconds = 0.003;
 constexpr double kTailKeepSeconds = 0.005;
 constexpr double kTailThreshold = 0.016;  // about -36 dB below the peak
+// Full scale in 8-bit steps from the midpoint, as players and sox read it:
+// a peak of 114 steps is -1.01 dBFS, one of 115 would be -0.92.
+constexpr double kFullScaleSteps = 128.0;
 
 }  // namespace
+
+double TargetLufs(Role role)
+{
+    switch (role) {
+    case Role::Play: return kPlayLufs;
+    case Role::Interface: return kInterfaceLufs;
+    case Role::Idle: return kIdleLufs;
+    }
+    return kIdleLufs;
+}
 
 Signal Decimate(const Signal& s)
 {
@@ -78,7 +93,14 @@ Pcm8 ToPcm8(const Signal& rendered, const Finish& finish)
     for (size_t i = 0; i < fadeOut; ++i)
         s[s.size() - 1 - i] = static_cast<float>(s[s.size() - 1 - i] * (static_cast<double>(i) / fadeOut));
 
-    const double scale = 127.0 * std::pow(10.0, finish.peakDb / 20.0) / std::max(Peak(s), 1e-9);
+    // Loudness is measured on the signal brought to full scale, so that even
+    // a faint recipe has blocks above the measure's absolute gate.
+    const double fullScale = 1.0 / std::max(static_cast<double>(Peak(s)), 1e-9);
+    Signal unit = s;
+    Gain(unit, fullScale);
+    const double lufs = Loudness(unit, kOutputRate);
+    const double levelDb = lufs > kSilentDb ? std::min(TargetLufs(finish.role) - lufs, kCeilingDb) : kCeilingDb;
+    const double scale = kFullScaleSteps * std::pow(10.0, levelDb / 20.0) * fullScale;
     Pcm8 out(s.size());
     for (size_t i = 0; i < s.size(); ++i)
         out[i] = static_cast<uint8_t>(std::clamp(128L + std::lround(s[i] * scale), 1L, 254L));
