@@ -15,7 +15,7 @@ root=$(dirname "$here")
 out=${1:-$root/build-fuzz}
 seeds=${2:-}
 seconds=${LILY_FUZZ_SECONDS:-45}
-targets=(fuzz_packed_file fuzz_parameter_files fuzz_wave fuzz_recording fuzz_server)
+targets=(fuzz_packed_file fuzz_parameter_files fuzz_wave fuzz_recording fuzz_server fuzz_proofs)
 
 if ! command -v clang++ > /dev/null; then
     echo "clang++ not found: the fuzz targets need it"

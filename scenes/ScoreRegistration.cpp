@@ -14,6 +14,7 @@
 #include "base/StringHelpers.h"
 #include "sprites/Sprite.h"
 #include "stage/Scene.h"
+#include "web/ProofUpload.h"
 #include "web/ScoreServerStarter.h"
 #include "web/Settings.h"
 
@@ -120,10 +121,11 @@ void RegisterScore(TScene*, TGraphicSprite* button)
     char address[kScoreAddressSize];
     BuildScoreAddress(address, sizeof address);
     // A score server on this machine is started first when none answers,
-    // and the browser watched for failing, off the animation, so the end
+    // and the browser watched for failing, and the recording of the run goes
+    // to the server as the score's proof, all off the animation, so the end
     // screen keeps moving meanwhile; every click tries again.
     gClickStamp = GameStamp;
-    OpenScorePageSoon(address);
+    OpenScorePageSoon(address, TakeGameProof());
 }
 
 void NewBrowserNote(TScene* scene)

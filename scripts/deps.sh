@@ -8,7 +8,7 @@ packages=(
   build-essential cmake pkgconf
   libsdl2-dev libx11-dev libxext-dev libfreetype-dev libfontconfig-dev fonts-liberation zlib1g-dev libsodium-dev
   librsvg2-dev espeak-ng
-  libmicrohttpd-dev libsqlite3-dev libpq-dev
+  libmicrohttpd-dev libsqlite3-dev libpq-dev libcurl4-openssl-dev
   "$@"
 )
 missing=()

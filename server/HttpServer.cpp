@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <functional>
@@ -52,6 +53,9 @@ struct Connection {
     HttpAnswer refusal;
     int sentStatus = 0;  // the status of the answer this layer queued, 0 for none
     bool libraryLogged = false;  // the library's own refusal of this request is in the log
+    // The body this request may carry, and the upload memory it holds.
+    size_t bodyLimit = kMaxBodyBytes;
+    size_t reserved = 0;
     // The answer is made on a worker while the connection is suspended.
     bool dispatched = false;
     bool answered = false;
@@ -171,6 +175,9 @@ struct HttpServer::State {
     bool stopping = false;
     std::thread sweeper;
     Workers workers;
+    // Upload memory held, in all and by each client.
+    size_t uploadsHeld = 0;
+    std::unordered_map<std::string, size_t> uploadsByClient;
 
     bool Logging() const { return limits.logRefusals; }
 
@@ -302,6 +309,35 @@ struct HttpServer::State {
         ShutDown(c);
     }
 
+    // Takes `bytes` of upload memory for `c`'s request; false when that
+    // would pass the limits.
+    bool ReserveUpload(Connection* c, size_t bytes)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        size_t& mine = uploadsByClient[c->clientKey];
+        if (uploadsHeld + bytes > limits.uploadBytes || mine + bytes > limits.uploadBytesPerClient) {
+            if (mine == 0) uploadsByClient.erase(c->clientKey);
+            return false;
+        }
+        mine += bytes;
+        uploadsHeld += bytes;
+        c->reserved = bytes;
+        return true;
+    }
+
+    // Under `mutex`.
+    void ReleaseUpload(Connection* c)
+    {
+        if (c->reserved == 0) return;
+        auto mine = uploadsByClient.find(c->clientKey);
+        if (mine != uploadsByClient.end()) {
+            mine->second -= std::min(mine->second, c->reserved);
+            if (mine->second == 0) uploadsByClient.erase(mine);
+        }
+        uploadsHeld -= std::min(uploadsHeld, c->reserved);
+        c->reserved = 0;
+    }
+
     void Closed(Connection* c, int status)
     {
         bool cut;
@@ -309,6 +345,7 @@ struct HttpServer::State {
             std::lock_guard<std::mutex> lock(mutex);
             open.erase(c);
             Release(c);
+            ReleaseUpload(c);
             cut = c->cut;
         }
         if (Logging()) {
@@ -344,6 +381,7 @@ struct HttpServer::State {
         c->uri = uri ? uri : "";
         c->request = HttpRequest();
         c->refused = false;
+        c->bodyLimit = kMaxBodyBytes;
         c->headRead = false;
         c->dispatched = false;
         c->answered = false;
@@ -359,6 +397,7 @@ struct HttpServer::State {
         std::lock_guard<std::mutex> lock(mutex);
         c->inRequest = false;
         c->ready = Clock::now();
+        ReleaseUpload(c);
     }
 };
 
@@ -416,6 +455,20 @@ MHD_Result CollectHeader(void* cls, MHD_ValueKind, const char* key, size_t keySi
     return MHD_YES;
 }
 
+// An upload that has no room now: a plain answer of this layer's own.
+HttpAnswer BusyAnswer()
+{
+    HttpAnswer answer;
+    answer.status = 503;
+    answer.body = "The server is receiving as many uploads as it takes at once. Please try again in 2 seconds.\n";
+    answer.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+                      {"X-Content-Type-Options", "nosniff"},
+                      {"Cache-Control", "no-store"},
+                      {"Retry-After", "2"}};
+    answer.close = true;
+    return answer;
+}
+
 MHD_Result Send(State* state, Connection* c, MHD_Connection* connection, const HttpAnswer& answer)
 {
     MHD_Response* response = MHD_create_response_from_buffer(
@@ -452,7 +505,20 @@ MHD_Result Access(void* cls, MHD_Connection* connection, const char*, const char
         MHD_get_connection_values_n(connection, MHD_HEADER_KIND, CollectHeader, &request);
         const MHD_ConnectionInfo* size = MHD_get_connection_info(connection, MHD_CONNECTION_INFO_REQUEST_HEADER_SIZE);
         request.headBytes = size ? size->header_size : 0;
-        if (!state->service->Screen(request, &c->refusal)) return MHD_YES;
+        if (!state->service->Screen(request, &c->refusal)) {
+            c->bodyLimit = state->service->BodyLimit(request);
+            if (c->bodyLimit <= kMaxBodyBytes) return MHD_YES;
+            // An upload: its memory is held from now until its answer.
+            std::string length;
+            uint64_t declared = c->bodyLimit;
+            if (request.Count("Content-Length", &length) == 1) declared = std::strtoull(length.c_str(), nullptr, 10);
+            if (state->ReserveUpload(c, std::min<uint64_t>(declared, c->bodyLimit))) return MHD_YES;
+            if (state->Logging()) {
+                Log().Refusal(c->clientKey, "uploads", "refused " + c->client +
+                                                           " 503: the memory for uploads received at once is taken");
+            }
+            c->refusal = BusyAnswer();
+        }
         // A refusal sent now makes the library drop the rest of the request
         // and close: right for a body that is not wanted, but a request
         // without one is answered in turn and the connection kept.
@@ -470,7 +536,7 @@ MHD_Result Access(void* cls, MHD_Connection* connection, const char*, const char
     if (*uploadSize > 0) {
         // A chunked body has no length to screen: what is past the limit is
         // dropped as it comes (the deadline bounds how long it may come).
-        size_t room = kMaxBodyBytes + 1 - std::min(request.body.size(), kMaxBodyBytes + 1);
+        size_t room = c->bodyLimit + 1 - std::min(request.body.size(), c->bodyLimit + 1);
         request.body.append(upload, std::min(room, *uploadSize));
         *uploadSize = 0;
         return MHD_YES;

@@ -54,7 +54,9 @@ struct HttpAnswer {
     bool close = false;
 };
 
-// The largest body a request may carry; what is past it is read and dropped.
+// The largest body a request may carry unless its service allows a larger
+// one for its path (HttpService::BodyLimit); what is past it is read and
+// dropped.
 constexpr size_t kMaxBodyBytes = 4096;
 
 // What the server answers with. Both calls may come from several threads at once.
@@ -66,6 +68,8 @@ public:
     // announced); false goes on to read the body and calls Answer.
     virtual bool Screen(const HttpRequest& head, HttpAnswer* refusal) = 0;
     virtual HttpAnswer Answer(const HttpRequest& request) = 0;
+    // The largest body a request with this (screened) head may carry.
+    virtual size_t BodyLimit(const HttpRequest&) const { return kMaxBodyBytes; }
 };
 
 struct HttpLimits {
@@ -91,6 +95,12 @@ struct HttpLimits {
     unsigned threads = 4;
     // Threads that make the answers (and wait for the table).
     unsigned workers = 16;
+    // Memory for bodies larger than kMaxBodyBytes (uploads) being received at
+    // once, in all and from one client: an upload that would pass either is
+    // answered 503 with Retry-After before its body is read, so that a flood
+    // of uploads from many connections holds a bounded amount of memory.
+    size_t uploadBytes = 32u << 20;
+    size_t uploadBytesPerClient = 2u << 20;
     // A line in the log for each connection refused or cut off, each request
     // the library refused itself, and each change of pressure.
     bool logRefusals = true;

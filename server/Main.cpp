@@ -2,6 +2,8 @@
 #include "server/HttpServer.h"
 #include "server/Log.h"
 #include "server/Options.h"
+#include "server/ProofCheck.h"
+#include "server/Proofs.h"
 #include "server/ScoreServer.h"
 #include "server/ScoreStore.h"
 
@@ -115,12 +117,38 @@ int main(int argc, char** argv)
     sigaddset(&ending, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
+    // The proofs: played again by the checker, a few at a time, each in a
+    // process of its own under its limits.
+    ProofSettings proofs;
+    proofs.checker = FindProofChecker(options.proofChecker);
+    proofs.workers = options.proofWorkers;
+    proofs.limits.cpuSeconds = options.proofCpuSeconds;
+    proofs.limits.maxSteps = static_cast<uint64_t>(options.proofCpuSeconds) * kReplayStepsPerCpuSecond / 2;
+    proofs.limits.wallSeconds = 2 * options.proofCpuSeconds + 10;
+    proofs.requireProof = ProofsRequired(options);
+    if (proofs.checker.empty()) {
+        const std::string where = options.proofChecker.empty() ? "lilyfling-proof-check" : options.proofChecker;
+        if (proofs.requireProof) {
+            store->Stop();
+            close(listening);
+            std::fprintf(stderr, "lilyfling-scores: %s cannot be run, so no score can be proved; the server would "
+                                 "refuse every score (give --proof-checker PATH, or --accept-unproved)\n",
+                         where.c_str());
+            return 1;
+        }
+        TheLog().Line("warning: " + where + " cannot be run: proofs are not taken, and every score is kept apart "
+                      "from the ranking as not proved");
+    }
+    ProofReferee referee(*store, proofs);
+
     settings.listenHost = options.host;
     settings.port = port;
+    settings.requireProof = proofs.requireProof;
     settings.publicNames = options.publicNames;
     // On every address, the machine's own name is how a classroom finds it.
     if (options.host == "0.0.0.0" || options.host == "::") settings.hostNames = OwnHostNames();
-    ScoreService service(*store, settings);
+    ScoreService service(*store, settings, &referee);
+    referee.Start();
     HttpServer server;
     if (!server.Start(listening, service, limits)) {
         close(listening);
@@ -157,6 +185,7 @@ int main(int argc, char** argv)
     }
     // Queries under way are cancelled and waits for the table end, so that
     // the requests being answered end at once.
+    referee.Stop();
     store->Stop();
     server.Stop();
     TheLog().Flush(kLastLinesWait);

@@ -11,6 +11,8 @@
 const char* const kUsage =
     "Usage: lilyfling-scores [--listen ADDR:PORT] [--db FILE | --db postgresql://...]\n"
     "                        [--public-name NAME]... [--idle-exit MINUTES]\n"
+    "                        [--require-proof | --accept-unproved] [--proof-workers N]\n"
+    "                        [--proof-cpu SECONDS] [--proof-checker PATH]\n"
     "\n"
     "Keeps Lilyfling's high-score table and serves it over HTTP: the game's end screen\n"
     "opens its registration page, and http://ADDR:PORT/ shows the table.\n"
@@ -25,6 +27,15 @@ const char* const kUsage =
     "                      for its listen address, its loopback names, on 0.0.0.0 or [::]\n"
     "                      this machine's host name, and these); repeatable\n"
     "  --idle-exit MINUTES end after this many minutes without a request (default: never)\n"
+    "  --require-proof     refuse every score that its game's recording does not prove (the\n"
+    "                      default when listening beyond loopback)\n"
+    "  --accept-unproved   keep scores without a proof, shown apart from the ranking (the\n"
+    "                      default on loopback)\n"
+    "  --proof-workers N   games played again at once to prove their scores (default 2)\n"
+    "  --proof-cpu SECONDS CPU time one replay may take before its proof is refused\n"
+    "                      (default 60)\n"
+    "  --proof-checker PATH  the program that plays the proofs again (default: the\n"
+    "                      lilyfling-proof-check installed with this server)\n"
     "  --version           the version of this program\n"
     "  --help              this text\n"
     "\n"
@@ -40,6 +51,17 @@ const char* const kUsage =
 std::string ServerVersionLine()
 {
     return std::string("lilyfling-scores ") + LILYFLING_VERSION;
+}
+
+std::string ServerVersion()
+{
+    return LILYFLING_VERSION;
+}
+
+bool ProofsRequired(const ServerOptions& options)
+{
+    if (options.proofs != ServerOptions::Proofs::Default) return options.proofs == ServerOptions::Proofs::Required;
+    return !(options.host.starts_with("127.") || options.host == "::1");
 }
 
 namespace {
@@ -113,7 +135,17 @@ bool ParseServerOptions(int argc, const char* const argv[], ServerOptions* optio
             options->version = true;
             continue;
         }
-        if (argument != "--listen" && argument != "--db" && argument != "--public-name" && argument != "--idle-exit") {
+        if (argument == "--require-proof" || argument == "--accept-unproved") {
+            if (hasValue) {
+                *problem = argument + " takes no value";
+                return false;
+            }
+            options->proofs = argument == "--require-proof" ? ServerOptions::Proofs::Required
+                                                            : ServerOptions::Proofs::Accepted;
+            continue;
+        }
+        if (argument != "--listen" && argument != "--db" && argument != "--public-name" && argument != "--idle-exit" &&
+            argument != "--proof-workers" && argument != "--proof-cpu" && argument != "--proof-checker") {
             *problem = "unknown option " + argument;
             return false;
         }
@@ -144,6 +176,22 @@ bool ParseServerOptions(int argc, const char* const argv[], ServerOptions* optio
                 return false;
             }
             options->idleExitSeconds = minutes * 60;
+        } else if (argument == "--proof-workers") {
+            if (!ReadCount(value, 64, &options->proofWorkers)) {
+                *problem = "--proof-workers needs a whole number from 1 to 64";
+                return false;
+            }
+        } else if (argument == "--proof-cpu") {
+            if (!ReadCount(value, 3600, &options->proofCpuSeconds)) {
+                *problem = "--proof-cpu needs a whole number of seconds from 1 to 3600";
+                return false;
+            }
+        } else if (argument == "--proof-checker") {
+            if (value.empty() || value.front() != '/') {
+                *problem = "--proof-checker needs the checker program's absolute path";
+                return false;
+            }
+            options->proofChecker = value;
         } else if (!ParseListenAddress(value, &options->host, &options->port)) {
             *problem = "--listen needs ADDR:PORT, such as 127.0.0.1:8650 or [::1]:8650";
             return false;

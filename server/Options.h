@@ -12,13 +12,21 @@ struct ServerOptions {
     std::string database;           // empty: DefaultDatabasePath()
     std::vector<std::string> publicNames;  // further names the server is reached by
     int idleExitSeconds = 0;               // 0: never ends for want of requests
+    // Whether registrations without a proved score are refused (--require-
+    // proof, --accept-unproved); unset: refused when listening beyond loopback.
+    enum class Proofs { Default, Required, Accepted };
+    Proofs proofs = Proofs::Default;
+    int proofWorkers = 2;       // replays at once
+    int proofCpuSeconds = 60;   // CPU budget of one replay
+    std::string proofChecker;   // empty: found beside the program or where it is installed
     bool help = false;
     bool version = false;
 };
 
 // Reads --listen ADDR:PORT ("[::1]:8650" for IPv6), --db FILE|postgresql://...,
-// --public-name NAME (repeatable), --idle-exit MINUTES, --help and --version,
-// each also as --name=value. False with `problem` set on anything else, on a
+// --public-name NAME (repeatable), --idle-exit MINUTES, --require-proof,
+// --accept-unproved, --proof-workers N, --proof-cpu SECONDS, --proof-checker
+// PATH, --help and --version, each with a value also as --name=value. False with `problem` set on anything else, on a
 // missing value or on a malformed address, name or count.
 // LILYFLING_SCORES_IDLE_EXIT_SECONDS in the environment, when set, gives the
 // idle time in seconds instead (for tests).
@@ -48,3 +56,9 @@ extern const char* const kUsage;
 
 // "lilyfling-scores" and the version of the build.
 std::string ServerVersionLine();
+// The version alone: the game whose rules this server's checker plays.
+std::string ServerVersion();
+
+// Whether registrations must be proved: as the options say, and by default
+// when listening beyond loopback (`host` the listen address).
+bool ProofsRequired(const ServerOptions& options);

@@ -1,5 +1,7 @@
 #include "server/Registration.h"
 
+#include "score/Proof.h"
+
 #include "server/Parse.h"
 
 #include <cstdio>
@@ -171,6 +173,7 @@ int ReadRegistration(const FieldMap& fields, const ScoreKey& key, Registration* 
         (status = ReadNumber(fields, "roundkey", 0, kMaxCheck, true, &r.roundCheck, problem)) != 200) {
         return status;
     }
+    if ((status = ReadProofField(fields, &r.proof, problem)) != 200) return status;
     if (r.scoreCheck == -1 && r.roundCheck == -1) {
         // The game could not vouch for this score (a helper was used): it may
         // be kept, but never ranked.
@@ -180,6 +183,22 @@ int ReadRegistration(const FieldMap& fields, const ScoreKey& key, Registration* 
         return 403;
     }
     *out = r;
+    return 200;
+}
+
+int ReadProofField(const FieldMap& fields, std::string* id, std::string* problem)
+{
+    const std::string* value = nullptr;
+    switch (FindOne(fields, "proof", &value)) {
+    case Lookup::Missing: id->clear(); return 200;
+    case Lookup::Repeated: *problem = "The address names more than one proof."; return 400;
+    case Lookup::Found: break;
+    }
+    if (!IsProofId(*value)) {
+        *problem = "The proof the address names is not a proof's id (64 lowercase hexadecimal digits).";
+        return 400;
+    }
+    *id = *value;
     return 200;
 }
 

@@ -27,6 +27,7 @@ struct Registration {
     bool ranked = true;  // false when the game sent "-1" for both checks
     int32_t scoreCheck = -1;
     int32_t roundCheck = -1;
+    std::string proof;   // the id of the proof the game sent, or empty (score/Proof.h)
 };
 
 // Splits an application/x-www-form-urlencoded body into its fields: '&'
@@ -35,10 +36,15 @@ struct Registration {
 FieldMap ParseFormFields(std::string_view body);
 
 // Fills `out` from game, score, key1, key2, round and roundkey, the checks
-// computed with `key`. Returns 200, or 400 (unknown game, a field missing,
-// repeated, not a number or out of range) or 403 (check values that do not
-// match) with `problem` set.
+// computed with `key`, and the optional proof. Returns 200, or 400 (unknown
+// game, a field missing, repeated, not a number or out of range, a proof
+// that is no proof's id) or 403 (check values that do not match) with
+// `problem` set.
 int ReadRegistration(const FieldMap& fields, const ScoreKey& key, Registration* out, std::string* problem);
+
+// The proof's id from the field "proof": 200 with an empty id when there is
+// none, 400 when it is repeated or not 64 lowercase hexadecimal digits.
+int ReadProofField(const FieldMap& fields, std::string* id, std::string* problem);
 
 // The player's name from the field "name": surrounding blanks dropped, then 1
 // to kMaxNameCharacters printable characters of valid UTF-8. False with

@@ -1,9 +1,12 @@
 #include "server/ScoreServer.h"
 
 #include "server/Log.h"
+#include "server/Options.h"
 #include "server/Pages.h"
 #include "server/Parse.h"
 #include "server/Registration.h"
+
+#include "score/Proof.h"
 
 #include <arpa/inet.h>
 #include <unistd.h>
@@ -84,12 +87,54 @@ bool IsWildcard(const std::string& host)
     return host == "0.0.0.0" || host == "::";
 }
 
-// Where an entry stands, as the pages say it.
+// Where an entry stands among the proved scores, or among those not proved,
+// as the pages say it; 0 for one that is being checked.
 int64_t RankOf(ScoreStore& store, const ScoreEntry& entry)
 {
     int64_t better = -1;
-    if (!entry.ranked || !store.CountBetter(entry.score, &better)) return 0;
+    if (!entry.ranked || entry.proof == ProofState::Pending) return 0;
+    if (!store.CountBetter(entry.score, entry.proof == ProofState::Proved, &better)) return 0;
     return better + 1;
+}
+
+// A plain answer for the game, which reads the body itself.
+HttpAnswer Text(int status, std::string text)
+{
+    HttpAnswer answer;
+    answer.status = status;
+    answer.body = std::move(text);
+    answer.headers = {
+        {"Content-Type", "text/plain; charset=utf-8"},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Cache-Control", "no-store"},
+    };
+    return answer;
+}
+
+// "/proofs/ID.rec.gz": the id, or "" for any other path.
+std::string RecordingPathId(const std::string& path)
+{
+    const std::string prefix = std::string(kProofsPath) + "/";
+    constexpr std::string_view kSuffix = ".rec.gz";
+    if (!path.starts_with(prefix) || !path.ends_with(kSuffix)) return "";
+    std::string id = path.substr(prefix.size(), path.size() - prefix.size() - kSuffix.size());
+    return IsProofId(id) ? id : "";
+}
+
+// The version a recording's header names in a "rules" line, or "".
+std::string RulesOf(const std::string& head)
+{
+    size_t at = 0;
+    while (at < head.size()) {
+        size_t end = head.find('\n', at);
+        if (end == std::string::npos) break;
+        std::string line = head.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("rules ", 0) == 0) return line.substr(6, line.find_first_of(" \t", 6) - 6);
+        if (line.rfind("step ", 0) == 0) break;
+    }
+    return "";
 }
 
 int64_t Now()
@@ -334,9 +379,10 @@ bool SameOriginPost(const HttpRequest& head)
     return originName == hostName && (originPort == -1 ? 80 : originPort) == (hostPort == -1 ? 80 : hostPort);
 }
 
-ScoreService::ScoreService(ScoreStore& store, ScoreServiceSettings settings)
+ScoreService::ScoreService(ScoreStore& store, ScoreServiceSettings settings, ProofReferee* referee)
     : store_(store),
       settings_(std::move(settings)),
+      referee_(referee),
       failedChecks_(settings_.triesPerMinute, settings_.triesPerMinute * kPrefixShare, std::chrono::seconds(60)),
       uncheckedGames_(settings_.triesPerMinute, std::chrono::seconds(60)),
       rankedGames_(settings_.rankedGamesPerMinute, settings_.rankedGamesPerMinute * kPrefixShare,
@@ -361,9 +407,20 @@ void ScoreService::Log(const HttpRequest& request, int status, const std::string
     }
 }
 
-bool ScoreService::ProvesItsGame(const HttpRequest&)
+bool ScoreService::ProvesItsGame(const HttpRequest& request)
 {
-    return false;
+    FieldMap fields = ParseFormFields(request.Query());
+    std::string id, problem;
+    if (ReadProofField(fields, &id, &problem) != 200 || id.empty()) return false;
+    ProofRecord proof;
+    bool found = false;
+    if (!store_.FindProof(id, &proof, &found) || !found || proof.status != ProofStatus::Replayed) return false;
+    // The form's own address has only the proof; the name form's holds the
+    // claim, which must be the proof's game, its checks right.
+    if (fields.count("score") == 0) return !VerdictGames(proof.verdict).empty();
+    Registration claim;
+    return ReadRegistration(fields, settings_.key, &claim, &problem) == 200 &&
+           JudgeProof(proof, claim, &problem) == ProofJudgement::Proved;
 }
 
 HttpAnswer ScoreService::Refuse(const HttpRequest& request, int status, const std::string& title,
@@ -412,13 +469,23 @@ bool ScoreService::Screen(const HttpRequest& head, HttpAnswer* refusal)
     }
     std::string path = head.Path();
     bool registration = path == kRegistrationPath;
-    if (head.method != "GET" && head.method != "HEAD" && !(head.method == "POST" && registration)) {
+    bool proofs = path == kProofsPath;
+    bool recording = !RecordingPathId(path).empty();
+    bool reading = head.method == "GET" || head.method == "HEAD";
+    bool allowed = head.method == "POST" ? registration || proofs : reading && !proofs;
+    if (!allowed && (registration || proofs || recording || path == "/")) {
         *refusal = Refuse(head, 405, "Method not allowed", "This page cannot be changed that way.",
                           "method " + Printable(head.method.substr(0, 16)));
-        refusal->headers.emplace_back("Allow", registration ? "GET, HEAD, POST" : "GET, HEAD");
+        refusal->headers.emplace_back("Allow", registration ? "GET, HEAD, POST" : proofs ? "POST" : "GET, HEAD");
         return true;
     }
-    if (!registration && path != "/") {
+    if (!registration && !proofs && !recording && path != "/") {
+        if (!reading) {
+            *refusal = Refuse(head, 405, "Method not allowed", "This page cannot be changed that way.",
+                              "method " + Printable(head.method.substr(0, 16)));
+            refusal->headers.emplace_back("Allow", "GET, HEAD");
+            return true;
+        }
         *refusal = Refuse(head, 404, "Page not found", "There is no page at this address.");
         return true;
     }
@@ -437,7 +504,7 @@ bool ScoreService::Screen(const HttpRequest& head, HttpAnswer* refusal)
         return true;
     }
     uint64_t bytes = 0;
-    NumberRead read = lengths == 1 ? ReadPlainNumber(length, kMaxBodyBytes, &bytes) : NumberRead::Ok;
+    NumberRead read = lengths == 1 ? ReadPlainNumber(length, BodyLimit(head), &bytes) : NumberRead::Ok;
     if (lengths > 1 || read == NumberRead::NotANumber || read == NumberRead::LeadingZero) {
         *refusal = Refuse(head, 400, "Bad request", "The length of the form sent cannot be read.");
         refusal->close = true;
@@ -448,8 +515,18 @@ bool ScoreService::Screen(const HttpRequest& head, HttpAnswer* refusal)
         return true;
     }
     int retryAfter = 0;
-    if (registration && !ProvesItsGame(head) &&
-        !failedChecks_.Available(head.client, head.clientKey, Clock::now(), &retryAfter)) {
+    // A proof that cannot be read costs its sender a try: a flood of them
+    // (each read to its end, a stream made to inflate far among them) is
+    // held back as a flood of wrong checks is.
+    if (proofs && !failedChecks_.Available(head.client, head.clientKey, Clock::now(), &retryAfter)) {
+        *refusal = TooManyTries(head, retryAfter, "proofs that could not be read");
+        if (head.Count("Content-Length") > 0 || head.Count("Transfer-Encoding") > 0) refusal->close = true;
+        return true;
+    }
+    // (The proof is looked up only for a client out of tries: the table is
+    // not asked on the event loop's thread for every request.)
+    if (registration && !failedChecks_.Available(head.client, head.clientKey, Clock::now(), &retryAfter) &&
+        !ProvesItsGame(head)) {
         *refusal = TooManyTries(head, retryAfter, "scores that did not check out");
         return true;
     }
@@ -458,18 +535,157 @@ bool ScoreService::Screen(const HttpRequest& head, HttpAnswer* refusal)
 
 HttpAnswer ScoreService::Answer(const HttpRequest& request)
 {
-    if (request.Path() == "/") return ShowTable();
+    const std::string path = request.Path();
+    if (path == "/") return ShowTable();
+    if (path == kProofsPath) return ReceiveProof(request);
+    if (path != kRegistrationPath) return SendRecording(request);
     if (request.method == "POST") return Register(request);
     return ShowNameForm(request);
 }
 
+size_t ScoreService::BodyLimit(const HttpRequest& head) const
+{
+    return head.method == "POST" && head.Path() == kProofsPath ? kMaxProofBytes : kMaxBodyBytes;
+}
+
+HttpAnswer ScoreService::ReceiveProof(const HttpRequest& request)
+{
+    if (!referee_ || !referee_->CanReplay()) {
+        Log(request, 501, "a proof, but this server has no proof checker");
+        return Text(501, "This server cannot play proofs again: its checker (lilyfling-proof-check) is missing.\n");
+    }
+    if (request.body.size() > kMaxProofBytes) {
+        Log(request, 413, "a proof larger than a proof may be");
+        return Text(413, "A proof is at most " + std::to_string(kMaxProofBytes / 1024) + " KB.\n");
+    }
+    std::string id, head;
+    size_t textBytes = 0;
+    const ProofRead read = ReadProof(request.body, &id, &head, &textBytes);
+    if (read != ProofRead::Ok || !head.starts_with("lilyfling-recording ")) {
+        failedChecks_.Spend(request.client, request.clientKey, Clock::now());
+        const std::string why = read != ProofRead::Ok ? DescribeProofRead(read) : "the proof is no recording of a game";
+        Log(request, 400, why);
+        return Text(400, read != ProofRead::Ok ? why + ".\n" : "The proof is no recording of a Lilyfling game.\n");
+    }
+    // A game of another version is kept, but not queued: its rules are not
+    // the ones this server plays, which the name form will say.
+    const std::string rules = RulesOf(head);
+    ProofStatus status = ProofStatus::Queued;
+    std::string verdict;
+    if (!rules.empty() && rules != ServerVersion()) {
+        status = ProofStatus::OtherRules;
+        verdict = "the game was played by version " + rules + " of Lilyfling, and this server plays version " +
+                  ServerVersion() + " again only";
+    }
+    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    switch (store_.AddProof(id, request.body, request.clientKey, status, verdict, now, kProofQueueLimit,
+                            kProofsPerClient)) {
+    case ProofAdd::Added:
+        if (status == ProofStatus::Queued) referee_->Wake();
+        [[fallthrough]];
+    case ProofAdd::Known: {
+        HttpAnswer answer = Text(201, id);
+        answer.headers.emplace_back("Location", WatchLink(id));
+        return answer;
+    }
+    case ProofAdd::QueueFull:
+        return TryAgainLater(request, 503, "a proof, with the queue full",
+                             "The server has as many games to play again as it queues.");
+    case ProofAdd::ClientFull:
+        return TryAgainLater(request, 429, "a proof, with the sender's own proofs queued to their limit",
+                             "Your earlier games are still waiting to be played again.");
+    case ProofAdd::Failed: break;
+    }
+    return Text(503, "The proof could not be stored just now. Please try again later.\n");
+}
+
+HttpAnswer ScoreService::TryAgainLater(const HttpRequest& request, int status, const std::string& reason,
+                                       const std::string& sentence)
+{
+    constexpr int kRetrySeconds = 5;
+    Log(request, status, reason);
+    HttpAnswer answer =
+        Text(status, sentence + " Please try again in " + std::to_string(kRetrySeconds) + " seconds.\n");
+    answer.headers.emplace_back("Retry-After", std::to_string(kRetrySeconds));
+    return answer;
+}
+
+HttpAnswer ScoreService::SendRecording(const HttpRequest& request)
+{
+    // Only the recording behind a proved entry is shown: other proofs are
+    // nobody's business but their senders'.
+    const std::string id = RecordingPathId(request.Path());
+    ProofRecord proof;
+    bool found = false;
+    std::vector<ScoreEntry> entries;
+    std::string body;
+    bool shown = store_.FindProof(id, &proof, &found) && found && store_.EntriesOfProof(id, &entries);
+    shown = shown && std::any_of(entries.begin(), entries.end(),
+                                 [](const ScoreEntry& entry) { return entry.proof == ProofState::Proved; });
+    if (!shown || !store_.ProofBody(id, &body, &found) || !found)
+        return Refuse(request, 404, "Page not found", "There is no proved game at this address.");
+    HttpAnswer answer;
+    answer.body = std::move(body);
+    answer.headers = {
+        {"Content-Type", "application/gzip"},
+        {"Content-Disposition", "attachment; filename=\"lilyfling-" + id.substr(0, 16) + ".rec.gz\""},
+        {"X-Content-Type-Options", "nosniff"},
+        {"Cache-Control", "public, max-age=86400, immutable"},
+    };
+    return answer;
+}
+
+int ScoreService::LookAtProof(const HttpRequest&, const Registration& game, ProofNote* note,
+                              std::string* detail, std::string* problem)
+{
+    const bool mustProve = settings_.requireProof && game.ranked;
+    if (game.proof.empty()) {
+        *note = ProofNote::NoProof;
+        if (!mustProve) return 200;
+        *problem = "This server ranks only scores that the game proves with its recording, and this registration "
+                   "came without one (from an older version of the game?).";
+        return 403;
+    }
+    ProofRecord proof;
+    bool found = false;
+    if (!store_.FindProof(game.proof, &proof, &found)) {
+        *note = ProofNote::Pending;
+        return 200;
+    }
+    if (!found) {
+        *problem = "The proof this address names is not on this server.";
+        return 403;
+    }
+    if (proof.bound && (proof.boundStamp != game.stamp || proof.boundScore != game.score)) {
+        *problem = "The proof this address names proves another game, which is registered already.";
+        return 403;
+    }
+    std::string reason;
+    switch (JudgeProof(proof, game, &reason)) {
+    case ProofJudgement::Waiting: *note = ProofNote::Pending; return 200;
+    case ProofJudgement::Proved: *note = ProofNote::Proved; return 200;
+    case ProofJudgement::OtherRules:
+        *note = ProofNote::OtherRules;
+        *detail = reason;
+        if (!mustProve) return 200;
+        *problem = "This server ranks only proved scores, and it cannot prove this one: " + reason + ".";
+        return 403;
+    case ProofJudgement::Refused: break;
+    }
+    *problem = "The proof does not prove this score: " + reason + ".";
+    return 403;
+}
+
 HttpAnswer ScoreService::ShowTable()
 {
-    std::vector<ScoreEntry> best;
-    if (!store_.Top(kTableSize, &best)) {
+    std::vector<ScoreEntry> proved, unproved;
+    int64_t checking = 0;
+    if (!store_.Top(kTableSize, true, &proved) ||
+        (!settings_.requireProof && !store_.Top(kTableSize, false, &unproved)) ||
+        (referee_ && referee_->CanReplay() && !store_.QueuedProofs(&checking))) {
         return Page(503, ErrorPage(kUnavailable, "The high-score table cannot be read just now. Please try again later."));
     }
-    return Page(200, TablePage(best));
+    return Page(200, TablePage(proved, unproved, checking));
 }
 
 HttpAnswer ScoreService::AlreadyRegistered(const ScoreEntry& entry)
@@ -478,9 +694,10 @@ HttpAnswer ScoreService::AlreadyRegistered(const ScoreEntry& entry)
 }
 
 int ScoreService::ReadCheckedRegistration(const HttpRequest& request, const FieldMap& fields, Registration* game,
-                                          std::string* problem)
+                                          ProofNote* note, std::string* detail, std::string* problem)
 {
-    const int status = ReadRegistration(fields, settings_.key, game, problem);
+    int status = ReadRegistration(fields, settings_.key, game, problem);
+    if (status == 200) status = LookAtProof(request, *game, note, detail, problem);
     if (status == 403) failedChecks_.Spend(request.client, request.clientKey, Clock::now());
     return status;
 }
@@ -491,15 +708,16 @@ HttpAnswer ScoreService::ShowNameForm(const HttpRequest& request)
     // form are held to the same rules.
     FieldMap fields = ParseFormFields(request.Query());
     Registration game;
-    std::string problem;
-    const int status = ReadCheckedRegistration(request, fields, &game, &problem);
+    std::string problem, detail;
+    ProofNote note = ProofNote::NoProof;
+    const int status = ReadCheckedRegistration(request, fields, &game, &note, &detail, &problem);
     if (status != 200) return Refuse(request, status, RefusalTitle(status), problem);
     // A game on the table already says so at once. When the table cannot be
     // read the form is shown all the same: storing it says what happened.
     ScoreEntry stored;
     bool found = false;
     if (store_.Find(game.stamp, game.score, game.ranked, &stored, &found) && found) return AlreadyRegistered(stored);
-    return Page(200, NamePage(game, "", ""));
+    return Page(200, NamePage(game, "", "", note, detail));
 }
 
 HttpAnswer ScoreService::Register(const HttpRequest& request)
@@ -510,14 +728,15 @@ HttpAnswer ScoreService::Register(const HttpRequest& request)
     }
     FieldMap fields = ParseFormFields(request.body);
     Registration game;
-    std::string problem;
-    const int status = ReadCheckedRegistration(request, fields, &game, &problem);
+    std::string problem, detail;
+    ProofNote note = ProofNote::NoProof;
+    const int status = ReadCheckedRegistration(request, fields, &game, &note, &detail, &problem);
     if (status != 200) return Refuse(request, status, RefusalTitle(status), problem);
     ScoreEntry entry;
     if (!ReadPlayerName(fields, &entry.name, &problem)) {
         auto sent = fields.find("name");
         Log(request, 400, problem);
-        return Page(400, NamePage(game, problem, sent == fields.end() ? "" : sent->second));
+        return Page(400, NamePage(game, problem, sent == fields.end() ? "" : sent->second, note, detail));
     }
     int retryAfter = 0;
     if (!game.ranked && !uncheckedGames_.Available(request.clientKey, Clock::now(), &retryAfter)) {
@@ -526,16 +745,49 @@ HttpAnswer ScoreService::Register(const HttpRequest& request)
     if (game.ranked && !rankedGames_.Available(request.client, request.clientKey, Clock::now(), &retryAfter)) {
         return TooManyTries(request, retryAfter, "games");
     }
+    if (!game.proof.empty()) {
+        // One proof proves one registration: it is this game's from now on.
+        switch (store_.BindProof(game.proof, game.stamp, game.score)) {
+        case ProofBind::Bound: break;
+        case ProofBind::OtherGame:
+            failedChecks_.Spend(request.client, request.clientKey, Clock::now());
+            return Refuse(request, 403, RefusalTitle(403),
+                          "The proof this form names proves another game, which is registered already.");
+        case ProofBind::Missing:
+            failedChecks_.Spend(request.client, request.clientKey, Clock::now());
+            return Refuse(request, 403, RefusalTitle(403), "The proof this form names is not on this server.");
+        case ProofBind::Failed:
+            return Page(503, ErrorPage(kUnavailable, "The score could not be stored just now. Please try again later."));
+        }
+    }
     entry.score = game.score;
     entry.round = game.round;
     entry.stamp = game.stamp;
     entry.ranked = game.ranked;
     entry.created = static_cast<int64_t>(std::time(nullptr));
+    entry.proofId = game.proof;
+    entry.proof = note == ProofNote::Proved ? ProofState::Proved
+                  : note == ProofNote::Pending ? ProofState::Pending
+                                               : ProofState::Unproved;
     switch (store_.Add(&entry)) {
-    case StoreResult::Added:
+    case StoreResult::Added: {
         if (entry.ranked) rankedGames_.Spend(request.client, request.clientKey, Clock::now());
         else uncheckedGames_.Spend(request.clientKey, Clock::now());
+        if (entry.proof == ProofState::Pending && referee_) {
+            // The replay may have ended between the look above and the
+            // entry's storing: settle it now, as the replay's end would have.
+            referee_->Settle(entry.proofId);
+            ScoreEntry settled;
+            bool found = false;
+            if (store_.Find(entry.stamp, entry.score, entry.ranked, &settled, &found) && !found) {
+                // Settling it wrote the refusal's line in the log.
+                return Page(403, ErrorPage(RefusalTitle(403), "The proof does not prove this score: its recording "
+                                                              "replays to another game."));
+            }
+            if (found) entry = settled;
+        }
         return Page(200, SavedPage(entry, RankOf(store_, entry)));
+    }
     case StoreResult::Duplicate: {
         ScoreEntry stored;
         bool found = false;

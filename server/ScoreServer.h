@@ -6,6 +6,8 @@
 // address part of an allowance that comes back over a minute.
 #include "score/ScoreCheck.h"
 #include "server/HttpServer.h"
+#include "server/Pages.h"
+#include "server/Proofs.h"
 #include "server/Registration.h"
 #include "server/ScoreStore.h"
 
@@ -18,8 +20,14 @@
 #include <unordered_map>
 #include <vector>
 
+// Where the game sends the proof of its score (a POST of the gzip
+// recording, answered 201 with the proof's id), and where a proved entry's
+// recording is fetched (PATH/ID.rec.gz).
+constexpr const char* kProofsPath = "/proofs";
+
 // A request line and headers larger than this, or with more header lines,
-// are refused with 431; a body larger than kMaxBodyBytes with 413.
+// are refused with 431; a body larger than kMaxBodyBytes (a proof: larger
+// than kMaxProofBytes) with 413.
 constexpr size_t kMaxHeadBytes = 8192;
 constexpr int kMaxHeaderLines = 100;
 
@@ -96,6 +104,9 @@ struct ScoreServiceSettings {
     int rankedGamesPerMinute = kRankedGamesPerMinute;
     // One line in the log per refusal (repeats summed up).
     bool logRefusals = true;
+    // Registrations whose score is not proved by its game's recording are
+    // refused, instead of being kept apart from the ranking.
+    bool requireProof = false;
 };
 
 // The rules of HTTP/1.1 this server holds a request's head to, beyond what
@@ -130,10 +141,12 @@ bool SameOriginPost(const HttpRequest& head);
 
 class ScoreService final : public HttpService {
 public:
-    ScoreService(ScoreStore& store, ScoreServiceSettings settings);
+    // Without a `referee` no proof is taken (POST /proofs answers 501).
+    ScoreService(ScoreStore& store, ScoreServiceSettings settings, ProofReferee* referee = nullptr);
 
     bool Screen(const HttpRequest& head, HttpAnswer* refusal) override;
     HttpAnswer Answer(const HttpRequest& request) override;
+    size_t BodyLimit(const HttpRequest& head) const override;
 
     // When the last request came (or the service was made).
     std::chrono::steady_clock::time_point LastRequest() const;
@@ -141,24 +154,39 @@ public:
 private:
     HttpAnswer ShowNameForm(const HttpRequest& request);
     HttpAnswer Register(const HttpRequest& request);
-    // Reads and checks the game the fields name, as ReadRegistration does;
-    // a wrong check costs the client one of its tries.
+    // Reads and checks the game the fields name, as ReadRegistration does,
+    // and its proof, as LookAtProof does; a wrong check, or a proof that
+    // proves something else, costs the client one of its tries.
     int ReadCheckedRegistration(const HttpRequest& request, const FieldMap& fields, Registration* game,
-                                std::string* problem);
+                                ProofNote* note, std::string* detail, std::string* problem);
     HttpAnswer ShowTable();
+    HttpAnswer ReceiveProof(const HttpRequest& request);
+    // A plain refusal for the game, which tries again after Retry-After.
+    HttpAnswer TryAgainLater(const HttpRequest& request, int status, const std::string& reason,
+                             const std::string& sentence);
+    HttpAnswer SendRecording(const HttpRequest& request);
+    // Looks at the proof a registration names, for the name form and the
+    // registration alike. Returns 200 with `note` (and `detail`) for the
+    // page, or the status to refuse with and `problem`: a proof that is not
+    // here, backs another game, or does not replay to the claim (403, which
+    // costs a try as a wrong check does), or none where proofs are required.
+    int LookAtProof(const HttpRequest& request, const Registration& game, ProofNote* note, std::string* detail,
+                    std::string* problem);
     HttpAnswer AlreadyRegistered(const ScoreEntry& entry);
     void Log(const HttpRequest& request, int status, const std::string& reason) const;
     HttpAnswer Refuse(const HttpRequest& request, int status, const std::string& title, const std::string& message,
                       const std::string& reason = "");
     HttpAnswer TooManyTries(const HttpRequest& request, int retryAfter, const char* what);
-    // Whether the request carries proof of its game, which the server has
-    // replayed. Such a registration is never refused for wrong checks that
-    // other addresses sent (it goes on to its own check); none can carry
-    // proof yet, so this is the one place to say when one does.
-    static bool ProvesItsGame(const HttpRequest& request);
+    // Whether the request carries proof of its game: its address names a
+    // proof the server has replayed, which (for the name form, whose address
+    // holds the claim) reaches the claimed score. Such a registration is
+    // never refused for wrong checks that other addresses sent (it goes on
+    // to its own check): a proof is a game played, which no guesser has.
+    bool ProvesItsGame(const HttpRequest& request);
 
     ScoreStore& store_;
     const ScoreServiceSettings settings_;
+    ProofReferee* referee_;
     NestedBudget failedChecks_;
     AddressBudget uncheckedGames_;
     NestedBudget rankedGames_;

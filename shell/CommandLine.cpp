@@ -9,7 +9,8 @@ namespace {
 const std::string kScaleValues = "fit, auto, or a whole number from 1 to " + std::to_string(kMaxScale);
 
 constexpr const char* kUsage =
-    "Usage: lilyfling [--fullscreen | --window] [--scale fit | --scale auto | --scale N] [--scores] [--help] [--version]";
+    "Usage: lilyfling [--fullscreen | --window] [--scale fit | --scale auto | --scale N] [--scores | --replay FILE]"
+    " [--help] [--version]";
 
 // The scale's value: "fit" (kScaleFitValue), "auto" (kScaleAutoValue) or a
 // whole number from 1 to kMaxScale. Returns false for anything else.
@@ -67,6 +68,16 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
             line.scale = scale;
             continue;
         }
+        if (name == "--replay") {
+            const char* value = inlineValue;
+            if (!value) {
+                if (i + 1 >= argc) return Fault("option '--replay' needs a recording to play");
+                value = argv[++i];
+            }
+            if (!*value) return Fault("option '--replay' needs a recording to play");
+            line.replay = value;
+            continue;
+        }
         bool* flag = nullptr;
         bool fullScreen = line.fullScreen;
         if (name == "--help" || name == "-h")
@@ -89,8 +100,12 @@ CommandLine ParseCommandLine(int argc, const char* const* argv)
         line.action = CommandLine::Action::Help;
     else if (version)
         line.action = CommandLine::Action::Version;
+    else if (scores && !line.replay.empty())
+        return Fault("options '--scores' and '--replay' exclude each other");
     else if (scores)
         line.action = CommandLine::Action::Scores;
+    else if (!line.replay.empty())
+        line.action = CommandLine::Action::Replay;
     return line;
 }
 
@@ -110,6 +125,9 @@ const char* HelpText()
                                     "  --scale N       show every stage pixel as N x N screen pixels, N from 1 to 4;\n"
                                     "                  a factor too large for the screen becomes the largest that fits\n"
                                     "  --scores        open the high-score table in the web browser and exit\n"
+                                    "  --replay FILE   play a recorded game (LILYFLING_RECORD, or a proof from the\n"
+                                    "                  score table) in the window at its own speed: Space or P\n"
+                                    "                  pauses, Right skips 10 seconds, Escape or Q leaves\n"
                                     "  -h, --help      show this help and exit\n"
                                     "      --version   show the version and exit\n"
                                     "\n"
@@ -118,6 +136,8 @@ const char* HelpText()
 }
 
 std::string VersionLine() { return std::string("lilyfling ") + LILYFLING_VERSION; }
+
+const char* GameVersion() { return LILYFLING_VERSION; }
 
 int AnswerCommandLine(const CommandLine& line)
 {
@@ -128,7 +148,8 @@ int AnswerCommandLine(const CommandLine& line)
             std::fprintf(stderr, "lilyfling: %s\n%s\n", line.error.c_str(), kUsage);
             return 2;
         case CommandLine::Action::Play:
-        case CommandLine::Action::Scores: return 0;
+        case CommandLine::Action::Scores:
+        case CommandLine::Action::Replay: return 0;
     }
     // An answer that never arrived (a full disk, a closed pipe) is a failure.
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

@@ -10,12 +10,14 @@ constexpr int kScaleFitValue = 0;
 constexpr int kScaleAutoValue = -1;
 
 struct CommandLine {
-    enum class Action { Play, Help, Version, Scores, Error };
+    enum class Action { Play, Help, Version, Scores, Replay, Error };
     Action action = Action::Play;
     bool fullScreen = true;
     // Enlargement of the stage: kScaleFitValue, kScaleAutoValue (the largest
     // whole number that fits the screen) or a whole number, 1 to kMaxScale.
     int scale = kScaleFitValue;
+    // For Action::Replay: the recording to play in the window.
+    std::string replay;
     // For Action::Error: one line that names the option at fault.
     std::string error;
 };
@@ -31,6 +33,8 @@ const char* UsageLine();
 const char* HelpText();
 // "lilyfling <version>", the version of the build.
 std::string VersionLine();
+// The version alone: the rules a recording of this build was played by.
+const char* GameVersion();
 
 // What main() does with a parsed command line that is neither Play nor
 // Scores (which opens the high-score table and needs the web side): prints the

@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -56,8 +57,16 @@ constexpr EventShape kEvents[] = {
     {RecordKind::Close, "close", 0, 0, ""},
 };
 
-constexpr const char* kHeaderFields[] = {"seed", "screen", "sound", "online", "start"};
-constexpr int kHeaderCount = 5;
+constexpr const char* kHeaderFields[] = {"seed", "screen", "sound", "online", "start", "rules"};
+constexpr int kHeaderCount = 6;
+// The fields every header has; the ones after them may be left out.
+constexpr int kRequiredHeaderCount = 5;
+
+bool RulesCharacter(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' || c == '+' ||
+           c == '~' || c == '-';
+}
 
 int HeaderIndex(const Span& word)
 {
@@ -161,8 +170,8 @@ private:
 
     bool HeaderLine(int field, const Span* words, int count)
     {
-        static constexpr const char* kUsage[] = {"SEED", "WIDTH HEIGHT BITS", "0 or 1", "0 or 1", "TICK"};
-        static constexpr int kArgs[] = {1, 3, 1, 1, 1};
+        static constexpr const char* kUsage[] = {"SEED", "WIDTH HEIGHT BITS", "0 or 1", "0 or 1", "TICK", "VERSION"};
+        static constexpr int kArgs[] = {1, 3, 1, 1, 1, 1};
         const std::string name = kHeaderFields[field];
         if (sawEvent_) return Fail("'" + name + "' belongs in the header, before the first event");
         if (seen_ & (1u << field)) return Fail("'" + name + "' is given twice");
@@ -190,6 +199,15 @@ private:
             if (!Number(words[1], 0, 1, "online", &a)) return false;
             h.online = a != 0;
             return true;
+        case 5:
+            if (words[1].size > kMaxRulesLength)
+                return Fail("the version after 'rules' is longer than " + std::to_string(kMaxRulesLength) +
+                            " characters");
+            for (size_t i = 0; i < words[1].size; ++i)
+                if (!RulesCharacter(words[1].text[i]))
+                    return Fail("the version after 'rules' may hold only letters, digits and '.+~-'");
+            h.rules.assign(words[1].text, words[1].size);
+            return true;
         default:
             if (!Number(words[1], 0, UINT32_MAX, "the start tick", &h.start)) return false;
             tick_ = h.start;
@@ -205,7 +223,7 @@ private:
             if (SameWord(words[0], s.name)) shape = &s;
         if (!shape && !isEnd) return Fail("unknown line " + Quoted(words[0]));
         if (!sawEvent_) {
-            for (int i = 0; i < kHeaderCount; ++i)
+            for (int i = 0; i < kRequiredHeaderCount; ++i)
                 if (!(seen_ & (1u << i)))
                     return Fail("the header has no '" + std::string(kHeaderFields[i]) + "' line before the first event");
             sawEvent_ = true;
@@ -353,6 +371,23 @@ RecordingWriter::~RecordingWriter()
     if (file_) gzclose(static_cast<gzFile>(file_));
 }
 
+void RecordingWriter::OpenInMemory()
+{
+    inMemory_ = true;
+    text_.clear();
+    failed_ = false;
+    runCount_ = 0;
+}
+
+void RecordingWriter::Put(const char* text, size_t length)
+{
+    if (inMemory_) {
+        text_.append(text, length);
+    } else if (gzwrite(static_cast<gzFile>(file_), text, static_cast<unsigned>(length)) != static_cast<int>(length)) {
+        failed_ = true;
+    }
+}
+
 bool RecordingWriter::Open(const char* path, std::string* error)
 {
     const size_t length = std::strlen(path);
@@ -372,18 +407,21 @@ bool RecordingWriter::Open(const char* path, std::string* error)
 
 void RecordingWriter::WriteHeader(const RecordingHeader& h)
 {
-    if (!file_) return;
-    gzFile file = static_cast<gzFile>(file_);
-    if (gzprintf(file, "%s %d\nseed %u\nscreen %d %d %d\nsound %d\nonline %d\nstart %u\n", kVersionWord,
-                 kRecordingVersion, h.seed, h.screenWidth, h.screenHeight, h.bitsPerPixel, h.soundDevice ? 1 : 0,
-                 h.online ? 1 : 0, h.start) <= 0)
-        failed_ = true;
+    if (!IsOpen()) return;
+    char text[256];
+    int length = std::snprintf(text, sizeof text, "%s %d\nseed %u\nscreen %d %d %d\nsound %d\nonline %d\nstart %u\n",
+                               kVersionWord, kRecordingVersion, h.seed, h.screenWidth, h.screenHeight,
+                               h.bitsPerPixel, h.soundDevice ? 1 : 0, h.online ? 1 : 0, h.start);
+    if (!h.rules.empty() && h.rules.size() <= kMaxRulesLength)
+        length += std::snprintf(text + length, sizeof text - static_cast<size_t>(length), "rules %s\n",
+                                h.rules.c_str());
+    Put(text, static_cast<size_t>(length));
     last_ = h.start;
 }
 
 void RecordingWriter::Step(uint32_t tick)
 {
-    if (!file_) return;
+    if (!IsOpen()) return;
     if (runCount_ > 0) {
         const uint32_t runLast = runFirst_ + runInterval_ * (runCount_ - 1);
         if (tick - runLast == runInterval_ && runCount_ < kMaxStepRun) {
@@ -409,13 +447,15 @@ void RecordingWriter::FlushSteps()
 
 void RecordingWriter::Line(const char* name, uint32_t tick, const char* rest)
 {
-    if (gzprintf(static_cast<gzFile>(file_), "%s %u%s\n", name, tick - last_, rest) <= 0) failed_ = true;
+    char text[128];
+    const int length = std::snprintf(text, sizeof text, "%s %u%s\n", name, tick - last_, rest);
+    Put(text, static_cast<size_t>(length));
     last_ = tick;
 }
 
 void RecordingWriter::Event(RecordKind kind, uint32_t tick, const int32_t* a)
 {
-    if (!file_ || kind == RecordKind::Step) return;
+    if (!IsOpen() || kind == RecordKind::Step) return;
     FlushSteps();
     char rest[64] = "";
     switch (kind) {
@@ -436,12 +476,33 @@ void RecordingWriter::Event(RecordKind kind, uint32_t tick, const int32_t* a)
     Line(RecordKindName(kind), tick, rest);
     // Keys and clicks are few; written through at once, a recording of a
     // game that was killed keeps them.
-    if (kind != RecordKind::Move && kind != RecordKind::Done && kind != RecordKind::Paint)
+    if (file_ && kind != RecordKind::Move && kind != RecordKind::Done && kind != RecordKind::Paint)
         gzflush(static_cast<gzFile>(file_), Z_SYNC_FLUSH);
+}
+
+std::string RecordingWriter::Snapshot(uint32_t tick) const
+{
+    if (!inMemory_) return "";
+    // A copy finishes what the writer holds back (a run of steps) and ends
+    // the file, so that the recording itself goes on unchanged.
+    RecordingWriter copy;
+    copy.inMemory_ = true;
+    copy.last_ = last_;
+    copy.runFirst_ = runFirst_;
+    copy.runInterval_ = runInterval_;
+    copy.runCount_ = runCount_;
+    copy.FlushSteps();
+    copy.Line("end", tick, "");
+    return text_ + copy.text_;
 }
 
 bool RecordingWriter::Close(uint32_t tick, std::string* error)
 {
+    if (inMemory_) {
+        inMemory_ = false;
+        text_.clear();
+        return true;
+    }
     if (!file_) return true;
     FlushSteps();
     Line("end", tick, "");

@@ -13,6 +13,8 @@
 //   sound 1                      1: a sound device was present, 0: none (sounds are timed by the clock)
 //   online 1                     1: the start-up request went out (it draws one random number)
 //   start 1042                   the tick start-up ran at
+//   rules 1.0.0                  the version of the game that played it (optional: older
+//                                recordings lack it), so that a replay knows whose rules apply
 //   step 5                       from here on one event a line: its name, the milliseconds since
 //   step 1 250                   the line before (or since start), then its numbers
 //   keydown 0 32 0               ...
@@ -68,7 +70,12 @@ struct RecordingHeader {
     bool soundDevice = false;
     bool online = false;
     uint32_t start = 0;
+    // The version of the game whose rules played it; empty when the file does not say.
+    std::string rules;
 };
+
+// The longest version a "rules" line may name; it is letters, digits and ".+~-".
+constexpr size_t kMaxRulesLength = 32;
 
 struct Recording {
     RecordingHeader header;
@@ -95,7 +102,9 @@ public:
 
     // Creates the file ("-" is not special). False with the reason in `error`.
     bool Open(const char* path, std::string* error);
-    bool IsOpen() const { return file_ != nullptr; }
+    // Keeps the recording as text in memory instead, for Snapshot.
+    void OpenInMemory();
+    bool IsOpen() const { return file_ != nullptr || inMemory_; }
     void WriteHeader(const RecordingHeader& header);
     void Step(uint32_t tick);
     // Any event but a step; `args` as RecordedEvent has them.
@@ -104,11 +113,20 @@ public:
     // not be written.
     bool Close(uint32_t tick, std::string* error);
 
+    // In memory: the recording so far as a whole file, as Close at `tick`
+    // would end it, without ending it. Empty when not kept in memory.
+    std::string Snapshot(uint32_t tick) const;
+    // In memory: the bytes kept so far.
+    size_t MemoryBytes() const { return text_.size(); }
+
 private:
     void FlushSteps();
     void Line(const char* name, uint32_t tick, const char* rest);
+    void Put(const char* text, size_t length);
 
     void* file_ = nullptr;  // a zlib gzFile
+    bool inMemory_ = false;
+    std::string text_;      // in memory: every line written
     uint32_t last_ = 0;     // tick of the last line written
     // Steps not written yet: `runCount` of them from `runFirst`, `runInterval` apart.
     uint32_t runFirst_ = 0;

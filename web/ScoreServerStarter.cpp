@@ -15,6 +15,7 @@
 #include "platform/net/PortOwner.h"
 #include "platform/net/Process.h"
 #include "web/OpenUrl.h"
+#include "web/ProofUpload.h"
 #include "web/Settings.h"
 
 namespace {
@@ -238,26 +239,32 @@ ScoreServerOutcome OpenScorePage(const char* address, const char* page, BrowserR
     return outcome;
 }
 
-void OpenScorePageSoon(const char* page)
+void OpenScorePageSoon(const char* page, std::string proof)
 {
     if (!page) return;
     if (gOpening.exchange(true)) {
         DebugLog("Score server: the page is still being opened; this request is dropped.\n");
         return;
     }
-    // Neither the wait for a server that is starting nor the watch of the
-    // browser may hold up the animation.
+    // Neither the wait for a server that is starting, nor the proof's
+    // sending, nor the watch of the browser may hold up the animation.
     try {
         // The worker keeps copies: the settings' buffers belong to the main thread.
-        std::thread([address = std::string(ScoreServer()), page = std::string(page)] {
+        std::thread([address = std::string(ScoreServer()), page = std::string(page), proof = std::move(proof)] {
             ScoreServerOutcome server = EnsureScoreServer(address.c_str());
+            // The proof goes to the server the page is on, never to another
+            // account's.
+            std::string id;
+            const bool proved = server != ScoreServerOutcome::OtherAccount && !proof.empty() &&
+                                SendProof(address, proof, &id);
+            const std::string url = proved ? WithProof(page, id) : page;
             // Clear before the browser runs: a click once the page is open
             // opens it again, as every click does.
             gOpening.store(false);
             BrowserResult browser;
             browser.outcome = BrowserResult::Outcome::NotTried;
-            if (server != ScoreServerOutcome::OtherAccount) OpenUrl(page.c_str(), &browser);
-            Report(server, browser, page.c_str());
+            if (server != ScoreServerOutcome::OtherAccount) OpenUrl(url.c_str(), &browser);
+            Report(server, browser, url.c_str());
         }).detach();
     } catch (const std::system_error&) {
         gOpening.store(false);

@@ -5,6 +5,7 @@
 // then opens the page. A server that already answers is used as it is.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "web/OpenUrl.h"
 
@@ -61,8 +62,10 @@ ScoreServerOutcome OpenScorePage(const char* server, const char* page, BrowserRe
 // The same for the score server setting, on a worker thread of its own:
 // returns at once, and the worker leaves a report for TakeScorePageReport.
 // While one such opening is still waiting for its server, another request is
-// dropped.
-void OpenScorePageSoon(const char* page);
+// dropped. With a `proof` (a recording's text), the worker sends it to the
+// server first and the page opens with "&proof=ID" added; a proof that
+// cannot be sent leaves the page as it is (the score goes unproved).
+void OpenScorePageSoon(const char* page, std::string proof = std::string());
 
 // What an opening on the worker came to, for the screen the player looks at.
 struct ScorePageReport {

@@ -6,6 +6,7 @@
 // Whatever comes in, the answer has one of the server's statuses, a request
 // the syntax rules refuse closes its connection, nothing from the request
 // reaches a page unescaped, and only games that read back whole are stored.
+#include "fuzz/common/MemoryStore.h"
 #include "server/Registration.h"
 #include "server/ScoreServer.h"
 
@@ -18,58 +19,6 @@
 
 namespace {
 
-class MemoryStore final : public ScoreStore {
-public:
-    StoreResult Add(ScoreEntry* entry) override
-    {
-        for (const ScoreEntry& e : entries_) {
-            if (e.stamp == entry->stamp && e.score == entry->score && e.ranked == entry->ranked) {
-                return StoreResult::Duplicate;
-            }
-        }
-        if (entry->name.empty() || entry->name.size() > 80 || entry->stamp < 1 || entry->score < 0) std::abort();
-        entry->id = static_cast<int64_t>(entries_.size()) + 1;
-        entries_.push_back(*entry);
-        return StoreResult::Added;
-    }
-    bool Find(int32_t stamp, int32_t score, bool ranked, ScoreEntry* out, bool* found) override
-    {
-        *found = false;
-        for (const ScoreEntry& e : entries_) {
-            if (e.stamp == stamp && e.score == score && e.ranked == ranked) *out = e, *found = true;
-        }
-        return true;
-    }
-    bool Top(int limit, std::vector<ScoreEntry>* out) override
-    {
-        out->clear();
-        for (const ScoreEntry& e : entries_) {
-            if (e.ranked && static_cast<int>(out->size()) < limit) out->push_back(e);
-        }
-        return true;
-    }
-    bool CountBetter(int32_t score, int64_t* count) override
-    {
-        *count = 0;
-        for (const ScoreEntry& e : entries_) *count += e.ranked && e.score > score && *count < kRankCountCap;
-        return true;
-    }
-    bool CountAll(int64_t* count) override
-    {
-        *count = static_cast<int64_t>(entries_.size());
-        return true;
-    }
-
-    // Keeps the scans short over millions of runs.
-    void KeepSmall()
-    {
-        if (entries_.size() > 1000) entries_.clear();
-    }
-
-private:
-    std::vector<ScoreEntry> entries_;
-};
-
 std::string_view NextLine(std::string_view* text)
 {
     size_t end = text->find('\n');
@@ -80,7 +29,7 @@ std::string_view NextLine(std::string_view* text)
 
 bool KnownStatus(int status)
 {
-    for (int known : {200, 400, 403, 404, 405, 411, 413, 421, 429, 431, 501, 503}) {
+    for (int known : {200, 201, 400, 403, 404, 405, 411, 413, 421, 429, 431, 501, 503}) {
         if (status == known) return true;
     }
     return false;

@@ -11,6 +11,7 @@
 #include "shell/app/RealTime.h"
 #include "shell/app/Recorder.h"
 #include "stage/Stage.h"
+#include "web/ProofUpload.h"
 #include "web/WebTrack.h"
 
 TForm1* Form1 = nullptr;
@@ -116,6 +117,8 @@ int RunLilyfling()
         FatalError("Cannot record the game (LILYFLING_RECORD): ", problem.c_str());
     Form1 = new TForm1();
     BeginGameRecording();
+    // The end screen's button sends the recording kept in memory as the proof.
+    SetGameProofSource(&GameProof);
     Form1->Window->Show();
     app->Run();
     if (!EndGameRecording(&problem)) std::fprintf(stderr, "LILYFLING_RECORD: %s\n", problem.c_str());

@@ -1,6 +1,7 @@
 #include "shell/app/Recorder.h"
 
 #include "platform/Platform.h"
+#include "shell/CommandLine.h"
 #include "shell/app/Form.h"
 #include "shell/app/RealTime.h"
 #include "sound/SoundMgr.h"
@@ -9,13 +10,16 @@
 
 namespace {
 RecordingWriter gWriter;
+// The same lines, kept in memory for the proof. A minute of play is a few
+// kilobytes of text (the README has the figures).
+RecordingWriter gProof;
 }  // namespace
 
 bool OpenGameRecording(const char* path, std::string* error) { return gWriter.Open(path, error); }
 
 void BeginGameRecording()
 {
-    if (!gWriter.IsOpen()) return;
+    gProof.OpenInMemory();
     RecordingHeader header;
     header.seed = StartUpSeed();
     const ScreenInfo screen = ThePlatform().app->Screen();
@@ -26,22 +30,37 @@ void BeginGameRecording()
     // Only a request that went out drew its number from the generator.
     header.online = TheWebTrack && TheWebTrack->State != WebTrackState::Offline;
     header.start = GameTick();
+    header.rules = GameVersion();
     gWriter.WriteHeader(header);
+    gProof.WriteHeader(header);
 }
 
-bool EndGameRecording(std::string* error) { return gWriter.Close(ThePlatform().clock->TickCount(), error); }
+bool EndGameRecording(std::string* error)
+{
+    const uint32_t tick = ThePlatform().clock->TickCount();
+    std::string unused;
+    gProof.Close(tick, &unused);
+    return gWriter.Close(tick, error);
+}
+
+std::string GameProof() { return gProof.Snapshot(GameTick()); }
+
+size_t GameProofBytes() { return gProof.MemoryBytes(); }
 
 void BeginGameStep()
 {
     const bool soundDone = BeginStepTime();
-    if (!gWriter.IsOpen()) return;
     const uint32_t tick = GameTick();
-    if (soundDone) gWriter.Event(RecordKind::Done, tick);
-    gWriter.Step(tick);
+    for (RecordingWriter* writer : {&gWriter, &gProof}) {
+        if (!writer->IsOpen()) continue;
+        if (soundDone) writer->Event(RecordKind::Done, tick);
+        writer->Step(tick);
+    }
 }
 
 void BeginInputEvent(RecordKind kind, const int32_t* args)
 {
     BeginEventTime();
     gWriter.Event(kind, GameTick(), args);
+    gProof.Event(kind, GameTick(), args);
 }

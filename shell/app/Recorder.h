@@ -10,11 +10,21 @@
 
 // Creates the recording file; false with the reason in `error`.
 bool OpenGameRecording(const char* path, std::string* error);
-// After start-up: writes the header from what start-up found.
+// After start-up: writes the header from what start-up found, to the file
+// when one was opened and to the proof the game keeps in memory: the same
+// recording of the whole run since start-up, which the end screen sends to
+// the score server (GameProof).
 void BeginGameRecording();
 // When the program ends: writes the end line and closes the file. False
 // with the reason when the file could not be written whole.
 bool EndGameRecording(std::string* error);
+
+// The proof of the games played so far: the recording of the run since
+// start-up as a whole file ending at this moment, as LILYFLING_RECORD would
+// have it had the program ended now. Empty before BeginGameRecording.
+std::string GameProof();
+// The proof's size in memory now, in bytes of text.
+size_t GameProofBytes();
 
 // The real game's step-start hook: holds the clock, hands on a sound the
 // device finished, and records both.

@@ -9,7 +9,9 @@
 #include "platform/sdl/SdlPlatform.h"
 #include "scenes/Scenes.h"
 #include "shell/CommandLine.h"
+#include "shell/Recording.h"
 #include "shell/app/Form.h"
+#include "shell/app/Watch.h"
 #include "web/ScoreServerStarter.h"
 #include "web/Settings.h"
 
@@ -50,7 +52,17 @@ int main(int argc, char** argv)
 {
     CommandLine line = ParseCommandLine(argc, argv);
     if (line.action == CommandLine::Action::Scores) return ShowScoreTable();
-    if (line.action != CommandLine::Action::Play) return AnswerCommandLine(line);
+    if (line.action != CommandLine::Action::Play && line.action != CommandLine::Action::Replay)
+        return AnswerCommandLine(line);
+    // A recording that cannot be played is said before a window opens.
+    Recording recording;
+    if (line.action == CommandLine::Action::Replay) {
+        std::string problem;
+        if (!ReadRecording(line.replay.c_str(), &recording, &problem)) {
+            std::fprintf(stderr, "lilyfling: %s\n", problem.c_str());
+            return 2;
+        }
+    }
     // A setting that cannot be used stops the game before a window opens.
     CheckWebSettings();
     LoadScoreKey();
@@ -70,5 +82,6 @@ int main(int argc, char** argv)
     }
     SdlPlatform platform(options);
     if (!platform.Start()) return 1;
+    if (line.action == CommandLine::Action::Replay) return WatchRecording(recording, line.replay);
     return RunLilyfling();
 }

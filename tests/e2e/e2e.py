@@ -1961,6 +1961,7 @@ def main(scenarios=None, description=__doc__):
     parser.add_argument("--bmp-dir", help="the packed 8-bit BMPs (the intro's logos, the title page)")
     parser.add_argument("--click-wav", help="the wave file packed as Click.wav")
     parser.add_argument("--sound-dir", help="the wave files that were packed")
+    parser.add_argument("--replay-tool", help="lily_replay, for the scenarios that compare with its replay")
     parser.add_argument("--keep", action="store_true", help="keep the temporary folder")
     args = parser.parse_args()
     try:

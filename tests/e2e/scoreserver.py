@@ -20,11 +20,18 @@ no-network  under strace, a default start opens no socket but the X
             network namespace with a default route and not in one with
             loopback only (each made by the test; without namespaces, as
             this machine's route says)
+proved      a game played (three frogs thrown, then Escape) and registered
+            from its end screen: the address carries the proof the game
+            sent, the pad shows the address's score, which the frogs' fates
+            add up to; once the name is given the table ranks the game as
+            proved within 2 s; its watch link gives the recording, which
+            `lilyfling --replay` plays in the window to a last frame that is
+            lily_replay's, pixel for pixel
 
 Every server is on a free loopback port; every process started here,
 the servers the game started included, is ended on the way out.
 
-Usage: scoreserver.py <scenario> --program PATH --wmclose PATH [--bmp-dir DIR] [--keep]
+Usage: scoreserver.py <scenario> --program PATH --wmclose PATH [--bmp-dir DIR] [--replay-tool PATH] [--keep]
 """
 import html
 import json
@@ -45,6 +52,7 @@ import urllib.request
 
 import e2e
 import endscreen
+import play
 import scorecheck
 from e2e import Failure, check, poll
 
@@ -638,7 +646,143 @@ def scenario_two_accounts(args):
             shutil.rmtree(base, ignore_errors=True)
 
 
+# What each fate of a thrown frog scores.
+POINTS = {"bullseye": 100, "target": 25, "water": 0, "alligator": 0}
+# How soon a proved game must show on the table once its name is given.
+PROVED_WITHIN_S = 2.0
+
+
+def open_bytes(url):
+    """(status, bytes, headers) of one GET, without any proxy."""
+    opener = urllib.request.build_opener(urllib.request.ProxyHandler({}))
+    try:
+        with opener.open(url, timeout=30) as answer:
+            return answer.status, answer.read(), answer.headers
+    except urllib.error.HTTPError as error:
+        return error.code, error.read(), error.headers
+
+
+def ranked_rows(table):
+    """(name, score, watch link) of each row of the table's ranking."""
+    ranking = table.split("<h2>Not proved</h2>")[0]
+    return [(html.unescape(name), int(score), html.unescape(link)) for name, score, link in re.findall(
+        r'<td class="name">([^<]*)</td><td class="num">(\d+)</td>.*?<a class="watch" href="([^"]+)">', ranking)]
+
+
+def rgb_of_png(path, folder):
+    """The pixels of a PNG as RGB bytes, and its size, through ImageMagick."""
+    raw = os.path.join(folder, os.path.basename(path) + ".rgb")
+    result = subprocess.run(["convert", path, "-depth", "8", f"rgb:{raw}"], capture_output=True, text=True,
+                            timeout=60)
+    check(result.returncode == 0, f"convert {path}: {result.stderr}")
+    size = subprocess.run(["identify", "-format", "%w %h", path], capture_output=True, text=True, timeout=60)
+    width, height = (int(v) for v in size.stdout.split())
+    with open(raw, "rb") as f:
+        return f.read(), width, height
+
+
+def scenario_proved(args):
+    check(args.replay_tool, "the proved scenario needs --replay-tool")
+    player = Player(args.keep)
+    proof = {}
+    try:
+        def play_and_register(game):
+            game.session.env.update(player.environment(game.session.env))
+            game.start()
+            game.wait_intro_start()
+            game.keys("Return")
+            field = play.Field(args.bmp_dir, game.origin())
+            e2e.check_title_page(game)
+            game.keys("space")
+            fates = [e2e.throw_frog(game, field, i) for i in range(3)]
+            score = sum(POINTS[fate] for fate in fates)
+            game.keys("Escape")
+            e2e.wait_scene(game, "Exit", 1)
+            e2e.check_pad(game, f"{score:05d}", "the end screen's score pad")
+            e2e.stage_click(game, endscreen.REGISTER_BUTTON)
+            address, page = registration_form(player, 1, "the proved game")
+            values = dict(urllib.parse.parse_qsl(urllib.parse.urlsplit(address).query))
+            check(values.get("score") == str(score), f"the address's score {values.get('score')}, the pad's {score}")
+            check(re.fullmatch(r"[0-9a-f]{64}", values.get("proof", "")),
+                  f"the address carries no proof: {address}")
+            check("Proof: " in game.log() and values["proof"] in game.log(), "the debug log does not name the proof")
+            proof.update(values)
+
+            # The replay takes a moment: the form says pending or proved.
+            check("Being checked" in page or "Proved:" in page, f"the form says nothing of the proof:\n{page[:1500]}")
+            name = "Proved Frog"
+            given = time.monotonic()
+            post_name(player, page, name, "the proved game")
+
+            def ranked():
+                _, table = open_url(player.server + "/")
+                rows = [row for row in ranked_rows(table) if row[0] == name]
+                return rows[0] if rows else None
+
+            row = poll("the game ranked as proved on the table", ranked, 30, interval=0.05)
+            took = time.monotonic() - given
+            check(took <= PROVED_WITHIN_S, f"the game was ranked {took:.2f} s after its name, more than "
+                  f"{PROVED_WITHIN_S} s")
+            check(row[1] == score, f"the table ranks {row[1]}, the end screen showed {score}")
+            proof["watch"] = row[2]
+            proof["took"] = took
+            proof["fates"] = fates
+            finish(game)
+
+        run_game(args, play_and_register)
+
+        # The watch link: the recording the game sent, which is the proof.
+        status, recording, headers = open_bytes(player.server + proof["watch"])
+        check(status == 200 and recording[:2] == b"\x1f\x8b", f"the watch link answered {status}")
+        check("attachment" in headers.get("Content-Disposition", ""), "the watch link is no download")
+        path = os.path.join(player.dir, "watched.rec.gz")
+        with open(path, "wb") as f:
+            f.write(recording)
+
+        # lily_replay's last frame of it ...
+        expected_png = os.path.join(player.dir, "last.png")
+        result = subprocess.run([args.replay_tool, path, "--last-frame", expected_png], capture_output=True, text=True,
+                                timeout=120)
+        check(result.returncode == 0, f"lily_replay: {result.stderr}")
+        check(re.search(rf"^registration: .*&score={proof['score']}&", result.stdout, re.M),
+              f"lily_replay of the proof has no registration of {proof['score']}:\n{result.stdout}")
+        expected, width, height = rgb_of_png(expected_png, player.dir)
+
+        # ... and the window's, played at its own speed.
+        def watch(game):
+            game.session.env.update(player.environment(game.session.env))
+            game.start()
+            output = game.session.path("game.out")
+            poll("the replay's end", lambda: game.alive_or_fail() or
+                 "the recording has ended" in game.session.read("game.out"), 120, interval=0.2)
+            shot = e2e.Screenshot(game.session, game.width, game.height)
+            left, top = game.origin()
+            wrong = 0
+            first = None
+            for y in range(height):
+                for x in range(width):
+                    at = (y * width + x) * 3
+                    if shot.pixel(left + x, top + y) != tuple(expected[at:at + 3]):
+                        wrong += 1
+                        first = first or (x, y)
+            check(wrong == 0, f"the window's last frame differs from lily_replay's in {wrong} pixels, "
+                  f"the first at stage {first}")
+            check("playing " in game.session.read("game.out"), f"no word of the keys: {game.session.read(output)}")
+            game.keys("Escape")
+            code = game.wait_exit()
+            check(code == 0, f"Escape left the replay with {code}")
+
+        e2e.run_game(args, watch, start=False, options=["--window", "--scale", "1", "--replay", path],
+                     window=True)
+        print(f"proved: {', '.join(proof['fates'])} for {proof['score']} points, the proof "
+              f"{proof['proof'][:12]}..., ranked as proved {proof['took']:.2f} s after the name; "
+              f"the watch link's recording plays in the window to lily_replay's last frame")
+    finally:
+        player.close()
+
+
 SCENARIOS = {
+    "proved": scenario_proved,
     "on-demand": scenario_on_demand,
     "two-accounts": scenario_two_accounts,
     "settings": scenario_settings,

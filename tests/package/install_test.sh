@@ -74,6 +74,10 @@ appstreamcli validate --no-net /usr/share/metainfo/io.example.lilyfling.metainfo
 grep -q "<release version=\"$version\"" /usr/share/metainfo/io.example.lilyfling.metainfo.xml ||
   fail "the AppStream release is not $version"
 lilyfling-scores --help | grep -q -- "--listen" || fail "lilyfling-scores --help does not list its options"
+# The installed proof checker plays a recorded game to its end screen, with
+# the installed fonts and nothing from the build folder.
+/usr/lib/lilyfling-scores/lilyfling-proof-check < tests/replays/lost-in-round-1.rec.gz |
+  grep -qx "end-screen 125 1 779259 0" || fail "the installed proof checker does not replay a recorded game"
 unit=/lib/systemd/system/lilyfling-scores.service
 # verify only warns about an unknown or misspelt setting: any word from it fails.
 said=$(systemd-analyze verify "$unit" 2>&1) || fail "systemd-analyze verify: $said"

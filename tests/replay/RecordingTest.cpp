@@ -236,6 +236,14 @@ TEST(Recording, DamageIsReportedWithItsLine)
          "t.rec:9: the recording stops without its 'end' line: the file is cut short"},
         {"cut mid-line", h + "step 1\nkeydown 0 3", "t.rec:8: the file ends in the middle of this line: it is cut short"},
         {"after the end", h + "end 0\nstep 1\n", "t.rec:8: nothing may follow the 'end' line"},
+        {"rules twice", h + "rules 1.0\nrules 1.0\n", "t.rec:8: 'rules' is given twice"},
+        {"rules late", h + "step 1\nrules 1.0\nend 0\n",
+         "t.rec:8: 'rules' belongs in the header, before the first event"},
+        {"rules without a version", h + "rules\n", "t.rec:7: 'rules' takes VERSION"},
+        {"rules with a slash", h + "rules 1.0/x\n",
+         "t.rec:7: the version after 'rules' may hold only letters, digits and '.+~-'"},
+        {"rules too long", h + "rules " + std::string(33, '1') + "\n",
+         "t.rec:7: the version after 'rules' is longer than 32 characters"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -244,6 +252,49 @@ TEST(Recording, DamageIsReportedWithItsLine)
         EXPECT_FALSE(ParseRecording("t.rec", c.text.data(), c.text.size(), &r, &error));
         EXPECT_EQ(error, c.error);
     }
+}
+
+TEST(Recording, KeptInMemoryTheSameLinesAndASnapshotIsAWholeFileWhileTheRecordingGoesOn)
+{
+    RecordingWriter writer;
+    writer.OpenInMemory();
+    ASSERT_TRUE(writer.IsOpen());
+    WriteGame(writer);
+    // What a file would hold had the program ended at the snapshot.
+    EXPECT_EQ(writer.Snapshot(1032), kWrittenGame);
+    EXPECT_EQ(writer.Snapshot(1032), kWrittenGame);
+    // The steps it holds back stay with it: the recording goes on whole.
+    writer.Step(1040);
+    writer.Step(1050);
+    writer.Step(1060);
+    const std::string later = writer.Snapshot(1061);
+    EXPECT_EQ(later.substr(0, later.rfind("close")), std::string(kWrittenGame).substr(0, later.rfind("close")));
+    EXPECT_NE(later.find("close 7\nstep 10 3\nend 1\n"), std::string::npos) << later;
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(ParseRecording("memory", later.data(), later.size(), &recording, &error)) << error;
+    EXPECT_EQ(recording.steps, 11u);
+    EXPECT_EQ(recording.end, 1061u);
+    EXPECT_TRUE(recording.header.rules.empty());
+    // A file writer keeps nothing in memory.
+    RecordingWriter file;
+    EXPECT_EQ(file.Snapshot(0), "");
+}
+
+TEST(Recording, TheRulesLineNamesTheVersionThatPlayedTheGame)
+{
+    RecordingWriter writer;
+    writer.OpenInMemory();
+    RecordingHeader header = Header();
+    header.rules = "1.0.0";
+    writer.WriteHeader(header);
+    writer.Step(1005);
+    const std::string text = writer.Snapshot(1005);
+    EXPECT_NE(text.find("start 1000\nrules 1.0.0\nstep 5\n"), std::string::npos) << text;
+    Recording recording;
+    std::string error;
+    ASSERT_TRUE(ParseRecording("memory", text.data(), text.size(), &recording, &error)) << error;
+    EXPECT_EQ(recording.header.rules, "1.0.0");
 }
 
 TEST(Recording, ACompressedFileCutShortNamesTheLineWhereItStops)

@@ -178,7 +178,9 @@ TEST_F(ScoreServerTest, AGameIsStoredOnceWhateverTheNameOfTheSecondPost)
     auto first = Register(GameFields(1250, 3, 4711), "Ann");
     ASSERT_TRUE(first);
     EXPECT_EQ(first->status, 200);
-    EXPECT_NE(first->body.find("<strong>Ann</strong>, 1250 points in round 3: number 1 on the table."),
+    // Without a proof it is kept apart from the ranking, in a place of its own.
+    EXPECT_NE(first->body.find("<strong>Ann</strong>, 1250 points in round 3: kept, apart from the ranking, as it is "
+                               "not proved: number 1 among the scores not proved."),
               std::string::npos)
         << first->body;
     auto again = Register(GameFields(1250, 3, 4711), "Bob");
@@ -192,7 +194,7 @@ TEST_F(ScoreServerTest, AGameIsStoredOnceWhateverTheNameOfTheSecondPost)
     // Another game with the same stamp is another entry.
     auto other = Register(GameFields(100, 1, 4711), "Cid");
     ASSERT_TRUE(other);
-    EXPECT_NE(other->body.find("number 2 on the table"), std::string::npos) << other->body;
+    EXPECT_NE(other->body.find("number 2 among the scores not proved"), std::string::npos) << other->body;
     EXPECT_EQ(Entries(), 2);
 }
 
@@ -212,7 +214,7 @@ TEST_F(ScoreServerTest, AnUncheckedGameIsShownAndKeptButNeverRanked)
 
     auto ranked = Register(GameFields(25, 1, 78), "Elf");
     ASSERT_TRUE(ranked);
-    EXPECT_NE(ranked->body.find("number 1 on the table"), std::string::npos) << ranked->body;
+    EXPECT_NE(ranked->body.find("number 1 among the scores not proved"), std::string::npos) << ranked->body;
     std::string table = Table();
     EXPECT_NE(table.find(">Elf<"), std::string::npos);
     EXPECT_EQ(table.find("Santa"), std::string::npos);
@@ -225,7 +227,7 @@ TEST_F(ScoreServerTest, AnUnrankedRowNeverKeepsTheRankedGameOut)
     EXPECT_NE(unranked->body.find("kept, but not ranked"), std::string::npos) << unranked->body;
     auto ranked = Register(GameFields(3300, 4, 601), "Real");
     ASSERT_TRUE(ranked);
-    EXPECT_NE(ranked->body.find("number 1 on the table"), std::string::npos) << ranked->body;
+    EXPECT_NE(ranked->body.find("number 1 among the scores not proved"), std::string::npos) << ranked->body;
     EXPECT_EQ(Entries(), 2);
     EXPECT_NE(Table().find(">Real<"), std::string::npos);
     // Each is stored once all the same.
@@ -243,7 +245,9 @@ TEST_F(ScoreServerTest, TheAddressOfAStoredGameSaysSoAtOnceWithItsPlace)
     ASSERT_TRUE(page);
     EXPECT_EQ(page->status, 200);
     EXPECT_NE(page->body.find("<h1>Already registered</h1>"), std::string::npos) << page->body;
-    EXPECT_NE(page->body.find("(4000 points in round 5) is on the table already: number 2."), std::string::npos)
+    EXPECT_NE(page->body.find("(4000 points in round 5) is on the table already, apart from the ranking, as it is "
+                              "not proved: number 2 among the scores not proved."),
+              std::string::npos)
         << page->body;
     EXPECT_EQ(page->body.find("<form"), std::string::npos);
     // The unranked game of the same stamp and score is another game.
@@ -283,8 +287,11 @@ TEST_F(ScoreServerTest, ATableMadeByTheEarlierServerIsMadeOverWithItsRows)
     int64_t count = 0;
     ASSERT_TRUE(store->CountAll(&count));
     EXPECT_EQ(count, 3);
+    // Scores kept before proofs existed are not proved.
     std::vector<ScoreEntry> best;
-    ASSERT_TRUE(store->Top(10, &best));
+    ASSERT_TRUE(store->Top(10, true, &best));
+    EXPECT_TRUE(best.empty());
+    ASSERT_TRUE(store->Top(10, false, &best));
     ASSERT_EQ(best.size(), 2u);
     EXPECT_EQ(best[0].name, "Real");
     EXPECT_EQ(best[1].name, "Old");
@@ -354,7 +361,7 @@ TEST_F(ScoreServerTest, NamesOfOneToTwentyPrintableCharactersAreTakenAndOthersRe
             EXPECT_EQ(res->status, 200) << res->body;
             ++stored;
             std::vector<ScoreEntry> best;
-            ASSERT_TRUE(store_->Top(100, &best));
+            ASSERT_TRUE(store_->Top(100, false, &best));
             bool found = false;
             for (const ScoreEntry& entry : best) found = found || (entry.stamp == stamp && entry.name == c.stored);
             EXPECT_TRUE(found) << "not stored as " << c.stored;
@@ -402,21 +409,28 @@ TEST_F(ScoreServerTest, EveryValueShownIsEscaped)
 TEST_F(ScoreServerTest, TheTableShowsTheBestHundredRankedByScoreWithSharedRanksAndTheDate)
 {
     // 105 games, 5 of them tied at the top; each score of the rest once.
+    // 105 proved games, and one not proved above them all, which takes no place.
+    const std::string proof(64, 'a');
     for (int i = 0; i < 100; ++i) {
-        ScoreEntry entry{0, "P" + std::to_string(i), 25 * (i + 1), 1 + i / 10, 1000 + i, true, 1700000000 + i};
+        ScoreEntry entry{0, "P" + std::to_string(i), 25 * (i + 1), 1 + i / 10, 1000 + i, true, 1700000000 + i,
+                         ProofState::Proved, proof};
         ASSERT_EQ(store_->Add(&entry), StoreResult::Added);
     }
     for (int i = 0; i < 5; ++i) {
-        ScoreEntry entry{0, "Top" + std::to_string(i), 9000, 9, 2000 + i, true, 1800000000 - i};
+        ScoreEntry entry{0, "Top" + std::to_string(i), 9000, 9, 2000 + i, true, 1800000000 - i,
+                         ProofState::Proved, proof};
         ASSERT_EQ(store_->Add(&entry), StoreResult::Added);
     }
+    ScoreEntry unproved{0, "Forger", 999999, 99, 3000, true, 1800000000, ProofState::Unproved, ""};
+    ASSERT_EQ(store_->Add(&unproved), StoreResult::Added);
     std::string table = Table();
     // Equal scores share rank 1, the earlier registration first.
     size_t top4 = table.find(">Top4<"), top0 = table.find(">Top0<");
     ASSERT_NE(top4, std::string::npos);
     EXPECT_LT(top4, top0);
     EXPECT_NE(table.find("<tr><td class=\"num\">1</td><td class=\"name\">Top0</td><td class=\"num\">9000</td>"
-                         "<td class=\"num\">9</td><td class=\"date\">2027-01-15</td></tr>"),
+                         "<td class=\"num\">9</td><td class=\"date\">2027-01-15</td><td><a class=\"watch\" href=\"/proofs/" +
+                         proof + ".rec.gz\"><span>watch</span></a></td></tr>"),
               std::string::npos)
         << table;
     // Then P99 (2500 points) is sixth, and the hundredth row is P5.
@@ -426,14 +440,22 @@ TEST_F(ScoreServerTest, TheTableShowsTheBestHundredRankedByScoreWithSharedRanksA
     EXPECT_NE(table.find("<td class=\"num\">100</td><td class=\"name\">P5</td>"), std::string::npos);
     EXPECT_EQ(table.find(">P4<"), std::string::npos);
     size_t rows = 0;
-    for (size_t at = table.find("<tr><td"); at != std::string::npos; at = table.find("<tr><td", at + 1)) ++rows;
+    const std::string ranking = table.substr(0, table.find("<h2>Not proved</h2>"));
+    for (size_t at = ranking.find("<tr><td"); at != std::string::npos; at = ranking.find("<tr><td", at + 1)) ++rows;
     EXPECT_EQ(rows, 100u);
+    // The score not proved is shown apart, without a place.
+    ASSERT_NE(table.find("<h2>Not proved</h2>"), std::string::npos);
+    EXPECT_NE(table.find("<tr><td class=\"num\"></td><td class=\"name\">Forger</td><td class=\"num\">999999</td>",
+                         table.find("<h2>Not proved</h2>")),
+              std::string::npos)
+        << table;
 }
 
 TEST_F(ScoreServerTest, AnEmptyTableSaysHowToGetOnIt)
 {
     std::string table = Table();
-    EXPECT_NE(table.find("No scores yet"), std::string::npos);
+    EXPECT_NE(table.find("No proved scores yet"), std::string::npos);
+    EXPECT_EQ(table.find("Not proved"), std::string::npos);
     EXPECT_NE(table.find("<meta name=\"viewport\""), std::string::npos);
 }
 
@@ -559,9 +581,23 @@ class UnreachableStore final : public ScoreStore {
 public:
     StoreResult Add(ScoreEntry*) override { return StoreResult::Failed; }
     bool Find(int32_t, int32_t, bool, ScoreEntry*, bool*) override { return false; }
-    bool Top(int, std::vector<ScoreEntry>*) override { return false; }
-    bool CountBetter(int32_t, int64_t*) override { return false; }
+    bool Top(int, bool, std::vector<ScoreEntry>*) override { return false; }
+    bool CountBetter(int32_t, bool, int64_t*) override { return false; }
     bool CountAll(int64_t*) override { return false; }
+    ProofAdd AddProof(const std::string&, const std::string&, const std::string&, ProofStatus, const std::string&,
+                      int64_t, int, int) override
+    {
+        return ProofAdd::Failed;
+    }
+    bool FindProof(const std::string&, ProofRecord*, bool*) override { return false; }
+    bool ProofBody(const std::string&, std::string*, bool*) override { return false; }
+    bool TakeProof(int64_t, int64_t, ProofRecord*, std::string*, bool*) override { return false; }
+    bool FinishProof(const std::string&, ProofStatus, const std::string&) override { return false; }
+    ProofBind BindProof(const std::string&, int32_t, int32_t) override { return ProofBind::Failed; }
+    bool EntriesOfProof(const std::string&, std::vector<ScoreEntry>*) override { return false; }
+    bool SetEntryProof(int64_t, ProofState) override { return false; }
+    bool RemoveEntry(int64_t, bool*) override { return false; }
+    bool QueuedProofs(int64_t*) override { return false; }
 };
 
 TEST(ScoreServerWithoutTable, AnswersThatTheTableIsNotAvailable)

@@ -44,6 +44,35 @@ TEST(ServerOptions, DefaultsAndEveryFormOfTheOptions)
     EXPECT_EQ(options.idleExitSeconds, 15 * 60);
     EXPECT_TRUE(options.version);
 
+    // Proofs: required beyond loopback unless told otherwise.
+    ServerOptions proofs;
+    ASSERT_TRUE(Parse({"--proof-workers", "4", "--proof-cpu=30", "--proof-checker", "/usr/lib/x/check"}, &proofs,
+                      &problem));
+    EXPECT_EQ(proofs.proofWorkers, 4);
+    EXPECT_EQ(proofs.proofCpuSeconds, 30);
+    EXPECT_EQ(proofs.proofChecker, "/usr/lib/x/check");
+    EXPECT_FALSE(ProofsRequired(proofs));
+    struct {
+        std::vector<const char*> args;
+        bool required;
+    } requirements[] = {
+        {{}, false},
+        {{"--listen", "[::1]:8650"}, false},
+        {{"--listen", "127.0.0.2:8650"}, false},
+        {{"--listen", "0.0.0.0:8650"}, true},
+        {{"--listen", "[::]:8650"}, true},
+        {{"--listen", "192.168.1.5:8650"}, true},
+        {{"--listen", "0.0.0.0:8650", "--accept-unproved"}, false},
+        {{"--require-proof"}, true},
+        {{"--accept-unproved", "--require-proof"}, true},
+        {{"--require-proof", "--accept-unproved"}, false},
+    };
+    for (const auto& r : requirements) {
+        ServerOptions one;
+        ASSERT_TRUE(Parse(r.args, &one, &problem)) << problem;
+        EXPECT_EQ(ProofsRequired(one), r.required) << (r.args.empty() ? "" : r.args.back());
+    }
+
     // Tests set the idle time in seconds.
     setenv("LILYFLING_SCORES_IDLE_EXIT_SECONDS", "3", 1);
     ServerOptions fromEnvironment;
@@ -62,7 +91,8 @@ TEST(ServerOptions, MalformedCommandLinesAreRefusedWithAReason)
         {"--listen", "[::1:80"}, {"--listen", "h:80x"}, {"--db"},       {"--db="},
         {"stray"}, {"--idle-exit", "0"}, {"--idle-exit", "-1"}, {"--idle-exit", "010"}, {"--idle-exit", "10081"},
         {"--idle-exit"}, {"--public-name", ""}, {"--public-name", "a b"}, {"--public-name", "host:8650"},
-        {"--public-name", "a/b"},
+        {"--public-name", "a/b"}, {"--require-proof=yes"}, {"--proof-workers", "0"}, {"--proof-workers", "65"},
+        {"--proof-cpu", "0"}, {"--proof-cpu", "3601"}, {"--proof-checker", "relative/path"}, {"--proof-checker="},
     };
     for (const auto& args : bad) {
         ServerOptions options;

@@ -22,7 +22,8 @@ const ScoreKey& TestKey()
     return key;
 }
 
-RunningServer::RunningServer(ScoreStore& store, int triesPerMinute, const HttpLimits& limits)
+RunningServer::RunningServer(ScoreStore& store, int triesPerMinute, const HttpLimits& limits,
+                             const ProofSettings* proofs)
 {
     int port = 0;
     int listening = ListenOn("127.0.0.1", 0, &port);
@@ -32,7 +33,12 @@ RunningServer::RunningServer(ScoreStore& store, int triesPerMinute, const HttpLi
     settings.port = port;
     settings.triesPerMinute = triesPerMinute;
     settings.rankedGamesPerMinute = 1000000;
-    service_ = std::make_unique<ScoreService>(store, settings);
+    if (proofs) {
+        referee_ = std::make_unique<ProofReferee>(store, *proofs);
+        settings.requireProof = proofs->requireProof;
+        referee_->Start();
+    }
+    service_ = std::make_unique<ScoreService>(store, settings, referee_.get());
     if (!server_.Start(listening, *service_, limits)) {
         close(listening);
         return;
@@ -43,6 +49,7 @@ RunningServer::RunningServer(ScoreStore& store, int triesPerMinute, const HttpLi
 RunningServer::~RunningServer()
 {
     server_.Stop();
+    if (referee_) referee_->Stop();
 }
 
 std::string FormEncode(const std::string& text)

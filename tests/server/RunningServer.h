@@ -24,7 +24,10 @@ class RunningServer {
 public:
     // Most tests send many refused requests: their allowance per client
     // address is large unless they ask for the real one.
-    explicit RunningServer(ScoreStore& store, int triesPerMinute = 100000, const HttpLimits& limits = HttpLimits());
+    // With `proofs`, proofs are taken and replayed as they say (their
+    // workers started), and `requireProof` as they say too.
+    explicit RunningServer(ScoreStore& store, int triesPerMinute = 100000, const HttpLimits& limits = HttpLimits(),
+                           const ProofSettings* proofs = nullptr);
     ~RunningServer();
     RunningServer(const RunningServer&) = delete;
     RunningServer& operator=(const RunningServer&) = delete;
@@ -32,7 +35,10 @@ public:
     int Port() const { return port_; }
     bool Started() const { return port_ > 0; }
 
+    ProofReferee* Referee() const { return referee_.get(); }
+
 private:
+    std::unique_ptr<ProofReferee> referee_;
     std::unique_ptr<ScoreService> service_;
     HttpServer server_;
     int port_ = -1;

@@ -22,7 +22,8 @@ TestTable::TestTable()
     const char* configured = std::getenv("LILYSCORES_TEST_DB");
     if (configured && IsPostgresAddress(configured)) {
         where_ = configured;
-        OtherConnection(where_).Run("DROP TABLE IF EXISTS scores; DROP TABLE IF EXISTS lilyfling_schema");
+        OtherConnection(where_).Run("DROP TABLE IF EXISTS scores; DROP TABLE IF EXISTS proofs;"
+                                    " DROP TABLE IF EXISTS lilyfling_schema");
         return;
     }
     folder_ = (std::filesystem::temp_directory_path() /

@@ -40,11 +40,21 @@ log      standard error a pipe nobody reads: the table still answers within
          1 s and SIGTERM ends the server within 1 s; a refusal flood from one
          client writes a few KB of log a second at most; at rest the server
          does not wake
+proofs   1,000 proofs (recorded games, each made unique) sent from 10
+         addresses at once: the server and its replays stay within a bounded
+         memory, each address gets its share of the queue and 429 past it,
+         and an honest player at another address has its proof taken, its
+         name form answered within 2 s and its game proved soon after; the
+         largest proof (256 KB) is taken and one byte more refused; prints
+         the CPU a minute of game costs to replay, the deepest queue and the
+         time from name to proved
 
 Every wait polls against a deadline; every loop is bounded.
 
 Usage: probes.py <scenario> --server PATH --check-print PATH [--keep]
 """
+import gzip
+import hashlib
 import os
 import re
 import resource
@@ -424,7 +434,8 @@ def scenario_forgery(session):
     query = urllib.parse.urlencode(game_fields(session, 3300, 4, 6001))
     status, page = request(port, "GET", REGISTRATION + "?" + query)
     # (Honest's 999999 above is first.)
-    check(status == 200 and "Already registered" in page and "already: number 2." in page and "<form" not in page,
+    check(status == 200 and "Already registered" in page and "number 2 among the scores not proved." in page and
+          "<form" not in page,
           f"the page of a registered game: {status}\n{page[-600:]}")
     print("unranked games limited; an unranked and a ranked registration of one game both kept")
 
@@ -446,7 +457,8 @@ def scenario_forgery(session):
         start = time.monotonic()
         status, page = register(server.port, game_fields(session, 25 + i, 1, 777 + i), "Low", source="127.0.0.9")
         times.append(time.monotonic() - start)
-        check(status == 200 and "below number 1000 on the table" in page, f"a low score at 1,000,000 rows: {status}")
+        check(status == 200 and "below number 1000 among the scores not proved" in page,
+              f"a low score at 1,000,000 rows: {status}")
     # The page of a registered game counts its place without writing.
     reads = []
     for i in range(20):
@@ -454,9 +466,11 @@ def scenario_forgery(session):
         start = time.monotonic()
         status, page = request(server.port, "GET", REGISTRATION + "?" + query)
         reads.append(time.monotonic() - start)
-        check(status == 200 and "already: below number 1000." in page, f"a registered low game: {status}")
+        check(status == 200 and "below number 1000 among the scores not proved." in page,
+              f"a registered low game: {status}")
     status, page = register(server.port, game_fields(session, 5000000, 9, 778), "High", source="127.0.0.9")
-    check(status == 200 and "number 1 on the table" in page, f"the best score at 1,000,000 rows: {status}")
+    check(status == 200 and "number 1 among the scores not proved" in page,
+          f"the best score at 1,000,000 rows: {status}")
     with sqlite3.connect(big) as db:
         count = db.execute("SELECT count(*) FROM scores WHERE stamp = 777 AND score = 25").fetchone()[0]
     check(count == 2, f"the old table kept the ranked game out: {count} rows")
@@ -788,7 +802,10 @@ def shutil_which(name):
 def scenario_neighbours(session, wrapper):
     """One address of a /64 sends a wrong check a second for 60 s; its
     neighbours register a real game every 5 s meanwhile."""
-    server = session.start_server(session.path("neighbours.sqlite"), "neighbours", listen="[::]:0", wrapper=wrapper)
+    # Listening beyond loopback the server requires proofs by default; the
+    # neighbours' games here carry none, and what is probed is the budget.
+    server = session.start_server(session.path("neighbours.sqlite"), "neighbours", ["--accept-unproved"],
+                                  listen="[::]:0", wrapper=wrapper)
     stop = threading.Event()
     guesses = []
 
@@ -944,7 +961,172 @@ def scenario_log(session):
         os.close(writer)
 
 
-SCENARIOS = {"slow": scenario_slow, "flood": scenario_flood, "forgery": scenario_forgery, "pair": scenario_pair,
+# ---------------------------------------------------------------- proofs
+
+REPLAYS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "replays")
+# The honest player's game, and the flood's (117 s of play each).
+HONEST = ("lost-in-round-1", 125, 1, 779259)
+FLOOD_GAME = "three-rounds"
+FLOOD_ADDRESSES = 10
+FLOOD_PROOFS = 1000
+MAX_PROOF = 256 * 1024
+
+
+def recording_text(name):
+    with gzip.open(os.path.join(REPLAYS, name + ".rec.gz"), "rt") as f:
+        return f.read()
+
+
+def post_proof(port, body, source):
+    """(status, body, Retry-After) of one upload."""
+    connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30, source_address=(source, 0))
+    try:
+        connection.request("POST", "/proofs", body=body, headers={"Content-Type": "application/gzip"})
+        response = connection.getresponse()
+        return response.status, response.read().decode("utf-8", "replace"), response.getheader("Retry-After")
+    finally:
+        connection.close()
+
+
+def process_tree_kb(pid):
+    """The resident memory of a process and its children (the replays)."""
+    total = 0
+    try:
+        total += resident_kb(pid)
+        for task in os.listdir(f"/proc/{pid}/task"):
+            with open(f"/proc/{pid}/task/{task}/children") as f:
+                for child in f.read().split():
+                    try:
+                        total += resident_kb(int(child))
+                    except (FileNotFoundError, ProcessLookupError, AttributeError):
+                        pass
+    except FileNotFoundError:
+        pass
+    return total
+
+
+def children_cpu_seconds(pid):
+    """CPU time of the children the process has waited for (its replays)."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[13]) + int(fields[14])) / os.sysconf("SC_CLK_TCK")
+
+
+def queue_depth(page):
+    match = re.search(r"(\d+) games? (?:is|are) being played again", page)
+    return int(match.group(1)) if match else 0
+
+
+def scenario_proofs(session):
+    database = session.path("scores.sqlite")
+    server = session.start_server(database, extra=["--proof-workers", "2"])
+    port = server.port
+    flood_text = recording_text(FLOOD_GAME)
+    honest_text = recording_text(HONEST[0])
+
+    # The largest proof is taken, one byte more is not.
+    lines = [f"# {hashlib.sha256(str(i).encode()).hexdigest()}\n" for i in range(8000)]
+
+    def padded(count):
+        return gzip.compress(honest_text.replace("step", "".join(lines[:count]) + "step", 1).encode(), 9)
+
+    count = len(lines)
+    while len(padded(count)) > MAX_PROOF:
+        count -= 25
+    largest = padded(count)
+    check(len(largest) > MAX_PROOF - 2048, f"the largest proof made is {len(largest)} bytes")
+    status, _, _ = post_proof(port, largest, "127.0.0.3")
+    check(status == 201, f"a proof of {len(largest)} bytes got {status}")
+    status, _, _ = post_proof(port, largest + b"x" * (MAX_PROOF + 1 - len(largest)), "127.0.0.3")
+    check(status == 413, f"a proof of {MAX_PROOF + 1} bytes got {status}")
+
+    cpu_before = children_cpu_seconds(server.pid)
+    rss_before = resident_kb(server.pid)
+    statuses = {}
+    lock = threading.Lock()
+    peak = {"kb": 0, "queue": 0}
+    stop = threading.Event()
+
+    def flood(address):
+        for i in range(FLOOD_PROOFS // FLOOD_ADDRESSES):
+            body = gzip.compress((flood_text + f"# flood {address} {i}\n").encode(), 6)
+            try:
+                status, _, retry = post_proof(port, body, address)
+            except OSError:
+                status = "error"
+            with lock:
+                statuses[status] = statuses.get(status, 0) + 1
+
+    def watch():
+        while not stop.is_set():
+            peak["kb"] = max(peak["kb"], process_tree_kb(server.pid))
+            try:
+                _, page = request(port, "GET", "/", timeout=5, source="127.0.0.4")
+                peak["queue"] = max(peak["queue"], queue_depth(page))
+            except OSError:
+                pass
+            time.sleep(0.1)
+
+    watcher = threading.Thread(target=watch)
+    watcher.start()
+    senders = [threading.Thread(target=flood, args=(f"127.0.2.{1 + a}",)) for a in range(FLOOD_ADDRESSES)]
+    started = time.monotonic()
+    for sender in senders:
+        sender.start()
+    try:
+        # An honest player meanwhile: its proof, its form, its name.
+        time.sleep(0.5)
+        body = gzip.compress(honest_text.encode(), 6)
+        status, proof, _ = post_proof(port, body, "127.0.0.2")
+        check(status == 201, f"the honest proof got {status} during the flood: {proof}")
+        fields = game_fields(session, *HONEST[1:]) + [("proof", proof)]
+        begun = time.monotonic()
+        status, page = request(port, "GET", REGISTRATION + "?" + urllib.parse.urlencode(fields), source="127.0.0.2")
+        form_took = time.monotonic() - begun
+        check(status == 200 and "<form" in page, f"the honest form got {status} during the flood")
+        check(form_took < 2, f"the honest form took {form_took:.2f} s during the flood")
+        named = time.monotonic()
+        status, page = register(port, fields, "Honest", source="127.0.0.2")
+        check(status == 200 and "Score registered" in page, f"the honest registration got {status}: {page[-600:]}")
+
+        def proved():
+            _, table = request(port, "GET", "/", source="127.0.0.2")
+            ranking = table.split("<h2>Not proved</h2>")[0]
+            return ">Honest<" in ranking
+
+        poll("the honest game ranked as proved during the flood", proved, 120, 0.1)
+        to_proved = time.monotonic() - named
+    finally:
+        for sender in senders:
+            sender.join(timeout=600)
+    flood_took = time.monotonic() - started
+    # Then the queue drains.
+    poll("the queue to drain", lambda: queue_depth(request(port, "GET", "/", source="127.0.0.4")[1]) == 0, 600, 0.5)
+    stop.set()
+    watcher.join(timeout=30)
+
+    with sqlite3.connect(database) as db:
+        verdicts = [v for (v,) in db.execute("SELECT verdict FROM proofs WHERE status = 2")]
+        refused = db.execute("SELECT count(*) FROM proofs WHERE status = 3").fetchone()[0]
+    replayed = len(verdicts)
+    minutes = sum(int(re.search(r"(?m)^played (\d+)$", v).group(1)) for v in verdicts) / 60000
+    check(refused == 0, f"{refused} proofs of real games were refused")
+    sent = sum(statuses.values())
+    check(sent == FLOOD_PROOFS, f"{sent} uploads answered of {FLOOD_PROOFS}: {statuses}")
+    check(set(statuses) <= {201, 429, 503}, f"the flood's uploads got {statuses}")
+    grown_mb = (peak["kb"] - rss_before) / 1024
+    check(peak["kb"] < 400 * 1024, f"the server and its replays held {peak['kb'] / 1024:.0f} MB at most")
+    check(peak["queue"] <= 256, f"the queue grew to {peak['queue']}")
+    cpu = children_cpu_seconds(server.pid) - cpu_before
+    print(f"{FLOOD_PROOFS} proofs from {FLOOD_ADDRESSES} addresses in {flood_took:.1f} s: {statuses}; "
+          f"{replayed} replayed ({minutes:.1f} minutes of play) in {cpu:.1f} s of CPU, "
+          f"{cpu / minutes:.2f} s of CPU a minute of game; the deepest queue {peak['queue']}; "
+          f"the server and its replays at most {peak['kb'] / 1024:.0f} MB ({grown_mb:+.0f} MB); "
+          f"the honest form answered in {form_took * 1000:.0f} ms and its game proved {to_proved:.2f} s after the "
+          f"name; the largest proof taken {len(largest)} bytes")
+
+
+SCENARIOS = {"proofs": scenario_proofs, "slow": scenario_slow, "flood": scenario_flood, "forgery": scenario_forgery, "pair": scenario_pair,
              "fair": scenario_fair, "fair64": scenario_fair64, "strict": scenario_strict, "log": scenario_log}
 
 

@@ -305,13 +305,24 @@ def read_picture(picture):
     return result.stdout
 
 
+def add_proved_rows(database, rows):
+    """Puts games on the table as proved, as replays of their proofs would
+    have (the table's layout, not the replay, is what is looked at here)."""
+    with sqlite3.connect(database) as db:
+        db.executemany("INSERT INTO scores (stamp, score, round, name, ranked, created, proof, proof_state)"
+                       " VALUES (?, ?, ?, ?, 1, strftime('%s', 'now'), ?, 2)",
+                       [(stamp, score, round_, name, f"{stamp:064x}") for name, score, round_, stamp in rows])
+
+
 def scenario_browser(session):
-    server = session.start_server(session.path("scores.sqlite"))
-    for name, score, round_, stamp in ROWS:
-        status, page = register(server.port, game_fields(session, score, round_, stamp), name)
-        check(status == 200 and "Score registered" in page, f"registering {name}: {status}")
+    database = session.path("scores.sqlite")
+    server = session.start_server(database)
+    add_proved_rows(database, ROWS)
     status, page = register(server.port, game_fields(session, 99999, 9, 9004, ranked=False), "Santa Helper")
     check(status == 200 and "not ranked" in page, f"registering the unranked game: {status}")
+    # A score without proof is shown apart, below the ranking.
+    status, page = register(server.port, game_fields(session, 77777, 7, 9005), "Forger Fred")
+    check(status == 200 and "not proved" in page, f"registering a score without proof: {status}")
 
     url = f"http://127.0.0.1:{server.port}/"
     for label, width, height in [("desktop", 1000, 700), ("phone", 390, 844)]:
@@ -320,6 +331,8 @@ def scenario_browser(session):
               f"{label}: the first row is not 1 Tadpole Queen 4250 5 <date>; the picture reads:\n{text}")
         check(re.search(r"Bob\s+1200\s+2\b", text), f"{label}: no row for Bob; the picture reads:\n{text}")
         check("Santa" not in text, f"{label}: the unranked game is on the table:\n{text}")
+        check("Not proved" in text and text.find("Forger") > text.find("Not proved") > text.find("Bob"),
+              f"{label}: the score without proof is not shown apart below the ranking:\n{text}")
         print(f"{label}: the rows are in the picture")
     stop_with_term(server)
 
@@ -503,8 +516,14 @@ def scenario_game(session):
         # The player types a name into the page's form and sends it.
         fields = re.findall(r'<input type="hidden" name="([a-z0-9]+)" value="([^"]*)">', page["body"])
         check(dict(fields).get("key1") == query["key1"], f"the form does not carry the game's fields: {fields}")
+        check(dict(fields).get("proof") == query.get("proof") and query.get("proof"),
+              f"the form does not carry the game's proof on: {fields}")
         status, answer = register(server.port, fields, "Xvfb Frog")
-        check(status == 200 and "number 1 on the table" in answer, f"registering gave {status}:\n{answer[:2000]}")
+        check(status == 200 and ("proved, number 1 on the table" in answer or "being checked" in answer),
+              f"registering gave {status}:\n{answer[:2000]}")
+        # Ranked once its proof has been played again.
+        poll("the game ranked as proved", lambda: ">Xvfb Frog<" in
+             request(server.port, "GET", "/")[1].split("<h2>Not proved</h2>")[0], 30)
 
         game.keys("Escape")
         code = game.wait_exit()

@@ -51,6 +51,9 @@ TEST(CommandLine, OptionsSetModeScaleAndAction)
         {{"--scores"}, Action::Scores, true, 0},
         {{"--window", "--scores"}, Action::Scores, false, 0},
         {{"--scores", "--help"}, Action::Help, true, 0},
+        {{"--replay", "game.rec"}, Action::Replay, true, 0},
+        {{"--window", "--scale", "1", "--replay=game.rec.gz"}, Action::Replay, false, 1},
+        {{"--replay", "game.rec", "--version"}, Action::Version, true, 0},
     };
     for (const GoodCase& c : cases) {
         std::string shown;
@@ -61,6 +64,9 @@ TEST(CommandLine, OptionsSetModeScaleAndAction)
         EXPECT_EQ(line.fullScreen, c.fullScreen);
         EXPECT_EQ(line.scale, c.scale);
         EXPECT_EQ(line.error, "");
+        if (c.action == Action::Replay) {
+            EXPECT_EQ(line.replay.rfind("game.rec", 0), 0u);
+        }
     }
 }
 
@@ -93,6 +99,9 @@ TEST(CommandLine, EveryFaultIsOneLineNamingTheOption)
         {{"--window=yes"}, "option '--window' takes no value"},
         {{"--help=me"}, "option '--help' takes no value"},
         {{"--scores=all"}, "option '--scores' takes no value"},
+        {{"--replay"}, "option '--replay' needs a recording to play"},
+        {{"--replay="}, "option '--replay' needs a recording to play"},
+        {{"--replay", "a.rec", "--scores"}, "options '--scores' and '--replay' exclude each other"},
         {{"play"}, "unexpected argument 'play': the game takes options only"},
         {{"-"}, "unexpected argument '-': the game takes options only"},
         {{"--", "--window"}, "unexpected argument '--window': the game takes options only"},

@@ -46,7 +46,10 @@ void GameWatch::Look()
     TStage* stage = EngineStage();
     TScene* scene = stage ? stage->CurrentScene : nullptr;
     if (scene != scene_) {
+        const bool fromGame = inGame_;
         if (inGame_) EndGame();
+        if (fromGame && scene && SameName(scene->Name, "Exit"))
+            endScreens.push_back(EndScreenSeen{Score, Round, GameStamp, CheatMark});
         scene_ = scene;
         if (scene) scenes.push_back(scene->Name);
         inGame_ = scene && SameName(scene->Name, "Game");

@@ -31,6 +31,15 @@ struct GameSeen {
     bool over = false;     // the Game scene has ended
 };
 
+// The game values as a game handed them to its end screen: what the end
+// screen shows and registers, and what a proof of that game must replay to.
+struct EndScreenSeen {
+    int score = 0;
+    int round = 0;
+    int gameStamp = 0;
+    bool cheatMark = false;
+};
+
 class GameWatch {
 public:
     GameWatch();
@@ -51,6 +60,8 @@ public:
     // Every address the end screen's registration button opened, in order.
     // The button's browser launch is replaced by noting the address.
     std::vector<std::string> registrations;
+    // Every game that reached its end screen, in order.
+    std::vector<EndScreenSeen> endScreens;
 
 private:
     struct FrogTrack {

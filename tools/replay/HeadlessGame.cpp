@@ -7,6 +7,7 @@
 #include "stage/Layout.h"
 #include "base/Threads.h"
 #include "shell/app/Form.h"
+#include "shell/app/Playback.h"
 #include "stage/Stage.h"
 #include "web/WebTrack.h"
 
@@ -18,9 +19,6 @@ struct FatalStop : std::runtime_error {
 
 [[noreturn]] void ThrowFatal(const char* message) { throw FatalStop(message); }
 
-bool Online() { return true; }
-bool Offline() { return false; }
-
 }  // namespace
 
 HeadlessGame::HeadlessGame(const RecordingHeader& header) : header_(header)
@@ -29,17 +27,13 @@ HeadlessGame::HeadlessGame(const RecordingHeader& header) : header_(header)
     platform.app.screen = ScreenInfo{header.screenWidth, header.screenHeight, header.bitsPerPixel};
     platform.waveOut.present = header.soundDevice;
     platform.clock.now = header.start;
-    // The start-up request draws its number as it did in the game, but goes
-    // nowhere: its host is this machine and nothing polls it afterwards.
-    SetInternetCheckForTests(header.online ? &Online : &Offline);
-    setenv("LILYFLING_TRACK_HOST", "127.0.0.1", 1);
 }
 
 void HeadlessGame::StartUp()
 {
-    SetStartUpSeed(header_.seed);
+    BeginRecordedStartUp(header_);
     Guard([] { new TForm1(); });
-    if (TheStage) TheStage->WebRequest = nullptr;
+    EndRecordedStartUp();
 }
 
 HeadlessGame::~HeadlessGame()
@@ -48,7 +42,7 @@ HeadlessGame::~HeadlessGame()
     TheStage = nullptr;
     SetEngineStage(nullptr);
     SetLayoutExcess(0, 0);
-    SetInternetCheckForTests(nullptr);
+    ForgetRecordedStartUp();
     SetFatalErrorHandler(nullptr);
 }
 
@@ -93,40 +87,7 @@ bool HeadlessGame::SoundDone(uint32_t tick)
 void HeadlessGame::Input(const RecordedEvent& e)
 {
     platform.clock.now = e.tick;
-    IWindowEvents* events = platform.app.window.events;
-    if (!events || !TheStage) return;
-    const TPoint origin = TheStage->Origin;
-    const auto shift = [](int32_t value) { return static_cast<TShiftState>(value); };
-    const auto button = [](int32_t value) { return static_cast<TMouseButton>(value); };
-    Guard([&] {
-        uint16_t key = static_cast<uint16_t>(e.args[0]);
-        switch (e.kind) {
-        case RecordKind::KeyDown:
-            events->KeyDown(key, shift(e.args[1]));
-            break;
-        case RecordKind::KeyUp:
-            events->KeyUp(key, shift(e.args[1]));
-            break;
-        case RecordKind::Move:
-            events->MouseMove(shift(e.args[2]), origin.X + e.args[0], origin.Y + e.args[1]);
-            break;
-        case RecordKind::Press:
-            events->MouseDown(button(e.args[0]), shift(e.args[3]), origin.X + e.args[1], origin.Y + e.args[2]);
-            break;
-        case RecordKind::Release:
-            events->MouseUp(button(e.args[0]), shift(e.args[3]), origin.X + e.args[1], origin.Y + e.args[2]);
-            break;
-        case RecordKind::Paint:
-            events->Paint();
-            break;
-        case RecordKind::Close:
-            events->CloseRequested();
-            break;
-        case RecordKind::Step:
-        case RecordKind::Done:
-            break;
-        }
-    });
+    Guard([&] { PlayRecordedInput(platform.app.window.events, e); });
 }
 
 int HeadlessGame::StageWidth() const { return TheStage ? TheStage->StageRect.Right - TheStage->StageRect.Left : 0; }

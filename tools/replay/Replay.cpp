@@ -128,8 +128,13 @@ ReplayOutcome RunReplay(const Recording& recording, const ReplayOptions& options
     else if (!stopped && !game.Ended())
         outcome.warnings.push_back("the recording ends, but the game has not: it was still running");
     watch.Finish();
+    std::string problem;
+    if (!options.lastFramePath.empty() && outcome.error.empty() &&
+        !WritePng(options.lastFramePath, game.StageWidth(), game.StageHeight(), game.StagePixels(), problem))
+        outcome.error = options.lastFramePath + ": " + problem;
 
     outcome.lines = OutcomeLines(watch, game);
+    outcome.endScreens = watch.endScreens;
     return outcome;
 }
 

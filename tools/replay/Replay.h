@@ -17,10 +17,15 @@ struct ReplayOptions {
     std::vector<uint32_t> frameAtMs;
     // Note how late each scene frame ran after its due tick.
     bool lateness = false;
+    // When set, a PNG of the stage as it stands at the end.
+    std::string lastFramePath;
 };
+
+#include "tools/replay/GameWatch.h"
 
 struct ReplayOutcome {
     std::vector<std::string> lines;     // the outcome, as lily_replay prints it
+    std::vector<EndScreenSeen> endScreens;  // every game that reached its end screen
     std::vector<std::string> warnings;  // places where the replay and the recording part ways
     std::string error;                  // a frame that could not be written
     std::vector<int32_t> lateness;      // ms after its due tick, one per scene frame run
@@ -30,7 +35,6 @@ struct ReplayOutcome {
 // that there were none).
 std::string LatenessLine(std::vector<int32_t> lateness);
 
-class GameWatch;
 class HeadlessGame;
 
 ReplayOutcome RunReplay(const Recording& recording, const ReplayOptions& options);

@@ -12,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: lily_replay FILE [--until MS] [--frames DIR [--frame-every MS | --frame-at MS...]] [--check EXPECTED]\n"
-    "                   [--lateness]\n";
+    "                   [--lateness] [--last-frame PNG]\n";
 
 constexpr const char* kHelp =
     "Plays a game recorded with LILYFLING_RECORD=FILE again on the headless platform and\n"
@@ -34,6 +34,7 @@ constexpr const char* kHelp =
     "                        (default 100) of game time\n"
     "  --frame-at MS         with --frames: write DIR/frame-MS.png at this moment instead;\n"
     "                        may be given more than once\n"
+    "  --last-frame PNG      write the stage as it stands at the end to PNG\n"
     "  --check EXPECTED      compare the outcome with the file EXPECTED; on the first\n"
     "                        difference print it and exit with 1\n"
     "  --lateness            also print how late the scene frames ran after their due ticks\n"
@@ -84,10 +85,12 @@ int main(int argc, char** argv)
             else
                 options.frameEveryMs = static_cast<uint32_t>(ms);
             ++i;
-        } else if (arg == "--frames" || arg == "--check") {
+        } else if (arg == "--frames" || arg == "--check" || arg == "--last-frame") {
             if (!hasValue || !*argv[i + 1]) return BadArguments(arg + " needs a " + (arg == "--frames" ? "folder" : "file"));
             if (arg == "--frames")
                 options.framesDir = argv[i + 1];
+            else if (arg == "--last-frame")
+                options.lastFramePath = argv[i + 1];
             else
                 expectedPath = argv[i + 1];
             ++i;

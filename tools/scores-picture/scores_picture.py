@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """The README's picture of the score server's table page: a server on a free
 loopback port with a table in a temporary folder, a few games registered as
-the game's end screen registers them, and the table page as headless
+the game's end screen registers them and marked proved in the table (as the
+replays of their proofs would have), and the table page as headless
 Chromium draws it.
 
 Usage: scores_picture.py SERVER OUT.png [WIDTH HEIGHT]"""
@@ -10,6 +11,7 @@ import os
 import re
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -61,6 +63,8 @@ def main():
             status, page = post(port, fields)
             if status != 200:
                 raise SystemExit(f"scores_picture: registering {name} gave {status}:\n{page[:1000]}")
+        with sqlite3.connect(os.path.join(work, "t.sqlite")) as db:
+            db.execute("UPDATE scores SET proof_state = 2, proof = printf('%064x', stamp)")
         result = subprocess.run(["chromium", "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
                                  "--disable-background-networking", "--disable-component-update", "--disable-sync",
                                  "--hide-scrollbars", f"--user-data-dir={work}/profile",
